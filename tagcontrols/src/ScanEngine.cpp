@@ -5,6 +5,7 @@
 #include "map/MapFiles.h"
 #include "metadata/ReferenceSearch.h"
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -83,9 +84,18 @@ char RecordType(ScanItemKind kind)
     return 'd';
 }
 
+std::string FoundBytes(const std::string& raw, int32_t offset)
+{
+    const int64_t size = static_cast<int64_t>(raw.size());
+    const int64_t from = std::clamp<int64_t>(int64_t{offset} - 12, 0, size);
+    const int64_t to = std::clamp<int64_t>(int64_t{offset} + 4, from, size);
+    return raw.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
 void StoreScanRecord(const ScanItem& item, HTREEITEM handle, ScanRecord& record)
 {
     record.m_hItem = handle;
+    record.m_strFound = item.found;
     record.m_chType = RecordType(item.kind);
     record.m_nOffset = item.offset;
     switch (item.kind) {
@@ -347,6 +357,7 @@ ScanResult ScanTagMetadata(int tagIndex, const ScanSwitches& switches, float flo
     parameters.switches = switches;
     parameters.floatPrecision = floatPrecision;
     result = RunMetadataScan(metadata.block, parameters);
+    for (ScanItem& item : result.items) item.found = FoundBytes(metadata.raw, item.offset);
     if (metadata.status == MetadataReadStatus::ShortRead)
         result.messages.insert(result.messages.begin(), MetadataShortReadMessage(metadata.bytesRead, tag.m_nMetaSize));
     return result;

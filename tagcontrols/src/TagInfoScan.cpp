@@ -39,6 +39,14 @@ bool IsHexText(const CString& text)
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+} // namespace
+
+const char* const kMetadataChangedSinceScanMessage =
+    "This tag's metadata has changed since it was scanned. Scan it again before updating an item. "
+    "Nothing was written.";
+
+namespace {
+
 CString Nothing(const char* why)
 {
     CString text = why;
@@ -281,11 +289,19 @@ void CTagInfo::OnUpdateItem()
     // The block as stored: a write-back from the text form would turn
     // every 0x78 byte into zero.
     std::string& block = metadata.raw;
+    // The record's offset means what the scan found there only while those
+    // bytes are unchanged: an inject since the scan may have put anything
+    // at that offset.
+    const ScanRecord& record = g_ScanRecords[m_nScanItem];
+    if (FoundBytes(block, record.m_nOffset) != record.m_strFound) {
+        ShowMessage(kMetadataChangedSinceScanMessage);
+        return;
+    }
 
     uint32_t first = 0;
     uint32_t end = 0;
     CString refusal;
-    if (!PatchScanRecord(g_ScanRecords[m_nScanItem], block, first, end, refusal)) {
+    if (!PatchScanRecord(record, block, first, end, refusal)) {
         ShowMessage(refusal);
         return;
     }

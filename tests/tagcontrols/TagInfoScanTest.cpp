@@ -365,6 +365,40 @@ TEST_F(TagScanner, UpdateItemRefusesWhatItCannotWriteExactly)
     EXPECT_EQ(user.Problems(), "");
 }
 
+// An inject since the scan may have put anything at an item's offset:
+// Update Item writes only where the bytes are still those the scan found.
+TEST_F(TagScanner, UpdateItemWritesOnlyOverWhatItsScanFound)
+{
+    LoadScanMap();
+    // The pair holds the block with tag 3's identifier where the scan found tag 1's.
+    std::string pair = m_before.substr(m_block, 0x200);
+    Put(pair, 0x1C, Le32(0xE1770000));
+    WriteFileBytes(PathOf("p"), pair);
+    WriteFileBytes(PathOf("p.data"), "title\r\nformat\r\ngun\r\nweap\r\n\r\n\r\n512\r\n");
+    std::string expected = m_before;
+    Put(expected, m_block, pair);
+
+    ScanAndSelect(Expect(), "0x0000001c")
+        .Click(IDC_CORRECT_METADATA)
+        .Click(IDC_INJECT_METADATA)
+        .SelectComboEntry(IDC_SCAN_TAG, "bitm -- pic")
+        .Click(IDC_UPDATE_ITEM)
+        .Escape();
+    user.AnswerFile(PathOf("p").c_str());
+    ExpectMessage("Inject successfuly completed.");
+    ExpectMessage("This tag's metadata has changed since it was scanned. Scan it again before updating an item. "
+                  "Nothing was written.");
+    Run(2);
+    EXPECT_TRUE(SameBytes(FileBytes(), expected));
+
+    // A new scan finds what the inject put there, and the update is taken.
+    ScanAndSelect(Expect(), "0x0000001c").SelectComboEntry(IDC_SCAN_TAG, "bitm -- pic").Click(IDC_UPDATE_ITEM).Escape();
+    Run(2);
+    Put(expected, m_block + 0x1C, Le32(0xE1EC0078));
+    EXPECT_TRUE(SameBytes(FileBytes(), expected));
+    EXPECT_EQ(user.Problems(), "");
+}
+
 // A reference in a block's last four bytes is re-pointed in place: its
 // class and identifier change and the next block's first bytes, 0x78
 // among them, keep theirs.

@@ -8,6 +8,7 @@
 #include "platform/TreeHandle.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr int kMaxTags = 5000;
 constexpr int kClassTableRows = 100;
@@ -55,6 +56,9 @@ struct ScanRecord {
     int32_t m_nOffset = 0;
     float m_fValue = 0.0f;
     int16_t m_sValue = 0;
+    // The stored bytes around m_nOffset as the scan read them, so that an
+    // update can tell that the block has changed since.
+    std::string m_strFound;
 };
 
 // Constructed in this order, destroyed in the reverse order.

@@ -10,6 +10,7 @@
 #include "platform/CString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The float phase tries at most this many values; a precision that needs
@@ -42,6 +43,7 @@ struct ScanItem {
     int32_t count = 0;       // pointer, reflexive
     float floatValue = 0.0f; // float
     int16_t shortValue = 0;  // short
+    std::string found;       // FoundBytes of the block as stored (ScanTagMetadata only)
 
     friend bool operator==(const ScanItem&, const ScanItem&) = default;
 };
@@ -49,8 +51,11 @@ struct ScanItem {
 ScanRoot RootOf(ScanItemKind kind);
 // 'd', 'l', 'd', 'r', 'p', 'f', 's'.
 char RecordType(ScanItemKind kind);
-// Writes the item's kind, handle and the fields of its kind; every other
-// field keeps what an earlier scan left in the record.
+// The stored bytes from 12 before the offset to 4 after it, cut at the
+// block's edges: every byte an update of the item may write.
+std::string FoundBytes(const std::string& raw, int32_t offset);
+// Writes the item's kind, handle, found bytes and the fields of its kind;
+// every other field keeps what an earlier scan left in the record.
 void StoreScanRecord(const ScanItem& item, HTREEITEM handle, ScanRecord& record);
 
 struct ScanParameters {

@@ -19,6 +19,7 @@ extern const char* const kMovedNameOutOfRangeMessage;
 CString EntryOutsideMapMessage();
 CString NamePastEndMessage();
 extern const char* const kEofInUseMessage;
+extern const char* const kMetadataChangedSinceScanMessage;
 CString EofPastEndMessage();
 // Where tag k's index entry lies in the open map.
 uint32_t IndexEntryOffset(int k);
