@@ -93,9 +93,6 @@ int CTagInfo::ScanClassLimit() const
 
 void CTagInfo::OnScanMetadata()
 {
-    // A refused control would scan with what the user no longer sees.
-    if (!UpdateData(TRUE)) return;
-
     HTREEITEM roots[kScanRootCount];
     for (int r = 0; r < kScanRootCount; ++r)
         roots[r] = m_treeScanner.InsertItem(ScanRootText(static_cast<ScanRoot>(r)), TVI_ROOT, TVI_LAST);
@@ -105,6 +102,10 @@ void CTagInfo::OnScanMetadata()
     m_hPointers = roots[static_cast<int>(ScanRoot::Pointers)];
     m_hFloats = roots[static_cast<int>(ScanRoot::Floats)];
     m_hShorts = roots[static_cast<int>(ScanRoot::Shorts)];
+
+    // A scan writes nothing: after the platform has told the user of a
+    // refused control, it goes on with what the members hold.
+    UpdateData(TRUE);
 
     ScanSwitches switches;
     switches.dependencies = m_bDependencies != FALSE;

@@ -325,22 +325,13 @@ TEST_F(TagScanner, UpdateItemRefusesWhatItCannotWriteExactly)
         }
     }
 
-    // A refused control stops a scan before it adds roots; with no item
-    // selected a target of eight digits blocks nothing.
-    unsigned roots = 99;
+    // With no item selected a target of eight digits blocks nothing.
     ScanAndSelect(Expect(), "0x00000054")
         .Type(IDC_SCAN_CLASS, "12345678")
         .Click(IDC_UPDATE_ITEM)
-        .Type(IDC_TYPE1, "weapo")
-        .Click(IDC_SCAN_METADATA)
-        .Inspect([&](CDialog& d) { roots = ScanTree(d).GetCount(); })
-        .Type(IDC_TYPE1, "weap")
         .Click(IDC_SAVE_CHANGES)
         .Escape();
-    user.AnswerMessageBox();
     Run(2);
-    EXPECT_EQ(roots, 0u);
-    EXPECT_EQ(user.MessageBoxTexts().back(), "Please enter no more than 4 characters.");
     Put(expected, m_block + 0x54, Le32(Layout().AddressOf(m_block) + 0x12345678));
     EXPECT_TRUE(SameBytes(FileBytes(), expected));
 
@@ -396,6 +387,39 @@ TEST_F(TagScanner, UpdateItemWritesOnlyOverWhatItsScanFound)
     Run(2);
     Put(expected, m_block + 0x1C, Le32(0xE1EC0078));
     EXPECT_TRUE(SameBytes(FileBytes(), expected));
+    EXPECT_EQ(user.Problems(), "");
+}
+
+// A refused field has had the platform's message; the scan writes nothing
+// and goes on with what the members hold, so the boxes exchanged after the
+// refused field keep their earlier state.
+TEST_F(TagScanner, AScanGoesOnPastARefusedField)
+{
+    LoadScanMap();
+    std::vector<CString> plain, pastType, pastPrecision;
+    Expect()
+        .Click(IDC_SCAN_METADATA)
+        .Inspect([&](CDialog& d) { plain = TreeTexts(ScanTree(d)); })
+        .Click(IDC_CLEAR_SCANNER)
+        .Type(IDC_TYPE1, "weapo")
+        .Click(IDC_FIND_DEPENDENCIES)
+        .Click(IDC_SCAN_METADATA)
+        .Inspect([&](CDialog& d) { pastType = TreeTexts(ScanTree(d)); })
+        .Click(IDC_CLEAR_SCANNER)
+        .Type(IDC_TYPE1, "weap")
+        .Type(IDC_FLOAT_PRECISION, "")
+        .Click(IDC_SCAN_METADATA)
+        .Inspect([&](CDialog& d) { pastPrecision = TreeTexts(ScanTree(d)); })
+        .Escape();
+    user.AnswerMessageBox();
+    user.AnswerMessageBox();
+    Run(2);
+    EXPECT_EQ(user.MessageBoxTexts(),
+              (std::vector<CString>{"Please enter no more than 4 characters.", "Please enter a number."}));
+    ASSERT_GT(plain.size(), 6u);
+    EXPECT_EQ(pastType, plain);
+    EXPECT_EQ(pastPrecision, plain);
+    EXPECT_TRUE(SameBytes(FileBytes(), m_before));
     EXPECT_EQ(user.Problems(), "");
 }
 
