@@ -237,7 +237,7 @@ bool CTagInfo::PatchScanRecord(const ScanRecord& record, std::string& block, uin
             return false;
         }
         if (targetChanged && !IsHexText(m_strScanClass)) {
-            refusal = Nothing("The target must be an offset inside the tag's metadata, in hexadecimal digits.");
+            refusal = Nothing("The target must be written in hexadecimal digits only.");
             return false;
         }
         if (outside(countChanged ? off - 4 : off, targetChanged ? off + 4 : off - 2)) return false;
@@ -282,8 +282,8 @@ void CTagInfo::OnUpdateItem()
     }
     if (metadata.status == MetadataReadStatus::ShortRead) {
         CString text;
-        text.Format("The map file ends after %d of this tag's %d metadata bytes. Nothing was written.",
-                    metadata.bytesRead, tag.m_nMetaSize);
+        text.Format("The map file '%s' ends after %d of this tag's %d metadata bytes. Nothing was written.",
+                    g_strMapFileName.GetString(), metadata.bytesRead, tag.m_nMetaSize);
         ShowMessage(text);
         return;
     }

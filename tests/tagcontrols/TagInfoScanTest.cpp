@@ -302,9 +302,9 @@ TEST_F(TagScanner, UpdateItemRefusesWhatItCannotWriteExactly)
         const char* refusal;
     };
     const Case cases[] = {
-        {"0x00000054", IDC_SCAN_VALUE, "70000", "The chunk count must be a number from 0 to 65535. Nothing was written.", nullptr},
+        {"0x00000054", IDC_SCAN_VALUE, "65536", "The chunk count must be a number from 0 to 65535. Nothing was written.", nullptr},
         {"0x00000054", IDC_SCAN_CLASS, "123456789", nullptr, "Please enter no more than 8 characters."},
-        {"0x00000054", IDC_SCAN_CLASS, "12g", "The target must be an offset inside the tag's metadata, in hexadecimal digits. Nothing was written.", nullptr},
+        {"0x00000054", IDC_SCAN_CLASS, "12g", "The target must be written in hexadecimal digits only. Nothing was written.", nullptr},
         {"0x0000001c", IDC_SCAN_CLASS, "weapo", nullptr, "Please enter no more than 4 characters."},
         {"0x0000001c", IDC_SCAN_CLASS, "ab", "A class code has four characters. Nothing was written.", nullptr},
     };
@@ -335,13 +335,28 @@ TEST_F(TagScanner, UpdateItemRefusesWhatItCannotWriteExactly)
     Put(expected, m_block + 0x54, Le32(Layout().AddressOf(m_block) + 0x12345678));
     EXPECT_TRUE(SameBytes(FileBytes(), expected));
 
+    // The chosen tag's identifier read from the map fails, or comes short.
+    for (const int64_t passed : {0x200, 0x202}) {
+        ScanAndSelect(Expect(), "0x0000001c")
+            .SelectComboEntry(IDC_SCAN_TAG, "bitm -- pic")
+            .Inspect([passed](CDialog&) { CFileStream::InjectFault({CFileStream::Fault::Op::Read, "test.map", passed, 0, 5}); })
+            .Click(IDC_UPDATE_ITEM)
+            .Inspect([](CDialog&) { CFileStream::ClearFault(); })
+            .Escape();
+        ExpectMessage("The identifier of the chosen tag could not be read from the map file 'test.map'. "
+                      "Nothing was written.");
+        Run(2);
+        EXPECT_TRUE(SameBytes(FileBytes(), expected)) << passed;
+        EXPECT_EQ(user.Problems(), "") << passed;
+    }
+
     // A block the map file cuts short, and a map that refuses writes.
     ScanAndSelect(Expect(), "0x0000001c")
         .Inspect([&](CDialog&) { g_Tags[2].m_nMetaSize = static_cast<int32_t>(Layout().fileSize - m_block) + 0x100; })
         .SelectComboEntry(IDC_SCAN_TAG, "bitm -- pic")
         .Click(IDC_UPDATE_ITEM)
         .Escape();
-    ExpectMessage("The map file ends after " +
+    ExpectMessage("The map file 'test.map' ends after " +
                   CString(std::to_string(Layout().fileSize - m_block).c_str()) +
                   " of this tag's " + CString(std::to_string(Layout().fileSize - m_block + 0x100).c_str()) +
                   " metadata bytes. Nothing was written.");
