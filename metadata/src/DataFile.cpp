@@ -370,8 +370,9 @@ DataFileRecordReader::Step DataFileRecordReader::ReadRecord(DataRecordKind kind)
     if (kind == DataRecordKind::Reflexive) {
         const Field target = ReadField(kFieldLimit);
         if (target.end == FieldEnd::EndOfFile) return cut();
+        // A field after the target is not part of the record: the next
+        // read takes it as a kind.
         if (target.tooLong || !ParseTarget(target.text, record.target)) return Unreadable();
-        if (!NextStartsLine()) return Unreadable();
     } else {
         Field name = ReadField(kNameLimit);
         if (name.end == FieldEnd::EndOfFile) return cut();

@@ -245,8 +245,8 @@ TEST_F(DataFileTest, ReaderNeverGuessesAPositionAndAlwaysComesToTheEnd)
         // A name holding '|' is joined back up to 5000 characters in all.
         {"LoneID|4|" + joined5000 + "|c|" + good, {"L 4 [" + joined5000 + "] [c]", "L 8 [n] [c]"}},
         {"LoneID|4|" + joined5000 + "b|c|" + good, {"!", "L 8 [n] [c]"}},
-        // A Reflexive record with a field too many.
-        {"Reflexive|4|5|6|" + good, {"!", "L 8 [n] [c]"}},
+        // A field after a Reflexive record's target is read as a kind.
+        {"Reflexive|4|16|Extra|" + good, {"R 4 16", "?Extra", "L 8 [n] [c]"}},
         // Fields over their limits: a kind, a position, a name.
         {std::string(200, 'k') + "|4|5|" + good, {"!", "L 8 [n] [c]"}},
         {"LoneID|" + std::string(150, '1') + "|n|c|" + good, {"!", "L 8 [n] [c]"}},
