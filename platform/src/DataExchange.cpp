@@ -54,7 +54,9 @@ bool ParseInteger(const CString& text, bool& negative, uint64_t& magnitude)
     return true;
 }
 
-bool ParseFloating(const CString& text, double& value)
+// The decimal text a number reader takes whole, without its blanks and a
+// leading '+'; false when nothing is left.
+bool FloatingText(const CString& text, std::string& taken)
 {
     const CString read = text.Left(kFloatTextLimit);
     std::string_view view = Trimmed(read.Bytes());
@@ -62,9 +64,24 @@ bool ParseFloating(const CString& text, double& value)
         view.remove_prefix(1);
         if (!view.empty() && view.front() == '-') return false;
     }
-    if (view.empty()) return false;
-    auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value, std::chars_format::general);
-    return error == std::errc() && end == view.data() + view.size();
+    taken.assign(view);
+    return !taken.empty();
+}
+
+// Rounded once, from the decimal text to T; out of range when the rounded
+// value would be infinite or, for a nonzero text, zero.
+template <typename T>
+std::errc ParseFloatingAs(const std::string& taken, T& value)
+{
+    auto [end, error] = std::from_chars(taken.data(), taken.data() + taken.size(), value, std::chars_format::general);
+    if (end != taken.data() + taken.size()) return std::errc::invalid_argument;
+    return error;
+}
+
+bool ParseFloating(const CString& text, double& value)
+{
+    std::string taken;
+    return FloatingText(text, taken) && ParseFloatingAs(taken, value) == std::errc();
 }
 
 CString FormatGeneral(double value, int precision)
@@ -119,10 +136,22 @@ bool ParseExchangeDouble(const CString& text, double& value)
 
 bool ParseExchangeFloat(const CString& text, float& value)
 {
-    double parsed;
-    if (!ParseFloating(text, parsed)) return false;
-    if (std::isfinite(parsed) && std::fabs(parsed) > FLT_MAX) return false; // would become infinite
-    value = static_cast<float>(parsed);
+    // Rounded from the text itself: through a double, a text just below
+    // the float range's rounding edge could round up onto it and then to
+    // infinity.
+    std::string taken;
+    if (!FloatingText(text, taken)) return false;
+    float parsed;
+    const std::errc error = ParseFloatingAs(taken, parsed);
+    if (error == std::errc::result_out_of_range) {
+        double wide;
+        if (ParseFloatingAs(taken, wide) != std::errc()) return false;
+        if (std::fabs(wide) >= 1.0) return false; // would become infinite
+        parsed = std::copysign(0.0f, static_cast<float>(wide)); // too small for a float: zero
+    } else if (error != std::errc()) {
+        return false;
+    }
+    value = parsed;
     return true;
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 using headless::HeadlessPresenter;
 using headless::ScopedPresenter;
 
@@ -170,6 +173,30 @@ TEST(NumberText, FloatingForms)
     EXPECT_TRUE(ParseExchangeFloat("-2e3", f));
     EXPECT_EQ(f, -2000.0f);
     EXPECT_FALSE(ParseExchangeFloat("1e39", f)); // no float can hold it
+    // A decimal rounds straight to the nearest float: up to halfway between
+    // the largest float and 2^128 (3.402823567797336616375393954581e38) it
+    // is the largest float, past it infinite and refused. Through a double
+    // the text just below would round onto halfway and then to infinity.
+    const struct {
+        const char* text;
+        bool taken;
+        uint32_t bits;
+    } edges[] = {
+        {"3.4028235e38", true, 0x7F7FFFFF},
+        {"-3.4028235e38", true, 0xFF7FFFFF},
+        {"3.4028235677973366163753939e38", true, 0x7F7FFFFF},
+        {"3.4028235677973366e38", true, 0x7F7FFFFF},
+        {"3.402823567797336616375394e38", false, 0},
+        {"-3.402823567797336616375394e38", false, 0},
+        {"1e-50", true, 0x00000000}, // too small for a float: zero
+        {"-1e-50", true, 0x80000000},
+        {"1e-45", true, 0x00000001},
+    };
+    for (const auto& edge : edges) {
+        f = 7.0f;
+        EXPECT_EQ(ParseExchangeFloat(edge.text, f), edge.taken) << edge.text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(f), edge.taken ? edge.bits : std::bit_cast<uint32_t>(7.0f)) << edge.text;
+    }
     EXPECT_FALSE(ParseExchangeFloat("abc", f));
     EXPECT_FALSE(ParseExchangeFloat("", f));
     EXPECT_FALSE(ParseExchangeFloat("1,5", f));

@@ -38,6 +38,7 @@ TEST_F(ConverterTest, HexFloatConversionsBothWays)
          "3f9e0652"},
         {"a long decimal is shown rounded (hex to float)", "1.23456789", "", IDC_HEXFLOAT_TO_FLOAT, "1.23457", ""},
         {"a character that is not a digit counts as 0", nullptr, "4g200000", IDC_HEXFLOAT_TO_FLOAT, "2.5", "4g200000"},
+        {"the largest float typed in full", "3.4028235e38", nullptr, IDC_HEXFLOAT_TO_HEX, "3.40282e+38", "7f7fffff"},
     };
     for (const HexFloatCase& c : cases) {
         SCOPED_TRACE(c.what);
