@@ -89,6 +89,11 @@ constexpr TreeColor kTreeColors[] = {
 };
 constexpr COLORREF kDefaultTreeColor = RGB(187, 187, 187);
 
+// A file that ends inside its header is identified as nothing: its missing
+// bytes would read as zeros (type 0, "Campaign"), and a name cut short
+// could pass for a known map's.
+bool HeaderIsCut() { return g_MapFile.FileSize() < kMapHeaderEnd; }
+
 constexpr int32_t kXboxCampaignLimit = 0x11600000;
 constexpr int32_t kXboxMultiplayerLimit = 0x2F00000;
 } // namespace
@@ -102,16 +107,11 @@ void ReadMapHeader()
     header.m_strEofPosition = ReadFourByteField(g_MapFile, 0x08);
     header.m_strVersion = ReadTwoByteField(g_MapFile, 0x04);
     header.m_strMapType = ReadTwoByteField(g_MapFile, 0x60);
-    if (g_MapFile.FileSize() < kMapHeaderEnd) {
-        // The file ends inside its header: the missing bytes would read as
-        // zeros (type 0, "Campaign"), and a name cut short could pass for
-        // a known map's. Nothing is identified from a partial header: the
-        // version and type texts hold the two-byte value that names no
-        // format or type, and the name is empty.
-        header.m_strVersion = "ffff";
-        header.m_strMapType = "ffff";
-        header.m_strMapName.Empty();
-    }
+    // A two-byte field the file holds no byte of would read as "0", a value
+    // the file does not hold.
+    const int64_t size = g_MapFile.FileSize();
+    if (size <= 0x04) header.m_strVersion.Empty();
+    if (size <= 0x60) header.m_strMapType.Empty();
 }
 
 void ReadInputMapHeader()
@@ -122,7 +122,7 @@ void ReadInputMapHeader()
 
 void DetectMapFormat()
 {
-    switch (HexToInt(g_MapHeader.m_strVersion)) {
+    switch (HeaderIsCut() ? 0u : HexToInt(g_MapHeader.m_strVersion)) {
     case 5: g_strMapFormat = "Xbox"; break;
     case 7: g_strMapFormat = "PC"; break;
     default: g_strMapFormat = "Unknown"; break;
@@ -132,7 +132,7 @@ void DetectMapFormat()
 
 void DetectMapType()
 {
-    switch (HexToInt(g_MapHeader.m_strMapType)) {
+    switch (HeaderIsCut() ? 0xFFFFu : HexToInt(g_MapHeader.m_strMapType)) {
     case 0: g_strMapType = "Campaign"; break;
     case 1: g_strMapType = "Multiplayer"; break;
     case 2: g_strMapType = "User Interface"; break;
@@ -145,7 +145,7 @@ void DetectMapNickname()
 {
     g_strMapNickname = "Unknown";
     for (const Nickname& row : kNicknames) {
-        if (g_MapHeader.m_strMapName == row.internalName) {
+        if (!HeaderIsCut() && g_MapHeader.m_strMapName == row.internalName) {
             g_strMapNickname = row.nickname;
             break;
         }
@@ -156,7 +156,7 @@ void DetectMapNickname()
 void ComputeEofSpace()
 {
     g_nEofSpace = 0;
-    if (g_MapHeader.m_strVersion != "5") return;
+    if (HeaderIsCut() || g_MapHeader.m_strVersion != "5") return;
     // 32-bit wrap-around: an EoF position past the limit gives a negative space.
     const uint32_t eof = HexToInt(g_MapHeader.m_strEofPosition);
     switch (HexToInt(g_MapHeader.m_strMapType)) {

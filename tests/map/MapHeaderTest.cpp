@@ -189,7 +189,7 @@ TEST_F(MapHeaderTest, DetectionsLogNicknameTypeAndFormatLines)
 TEST_F(MapHeaderTest, AFileCutAnywhereInsideItsHeaderIsIdentifiedAsNothing)
 {
     MapLayout layout;
-    const std::string whole = MapBuilder::Xbox().MapName("bloodgulch").Build(&layout);
+    const std::string whole = MapBuilder::Xbox().MapName("bloodgulch").MapType(1).Build(&layout);
     const std::string indexOffset = IntToHex(static_cast<int32_t>(layout.indexOffset)).GetString();
     for (size_t cut = 0; cut <= 0x62; ++cut) {
         ResetMapLoadState();
@@ -216,11 +216,12 @@ TEST_F(MapHeaderTest, AFileCutAnywhereInsideItsHeaderIsIdentifiedAsNothing)
         EXPECT_EQ(g_strMapFormat, "Unknown") << cut;
         EXPECT_EQ(g_nEofSpace, 0) << cut;
         EXPECT_EQ(tree.GetBkColor(), TreeColorForNickname("Unknown")) << cut;
-        EXPECT_EQ(g_MapHeader.m_strVersion, "ffff") << cut;
-        EXPECT_EQ(g_MapHeader.m_strMapType, "ffff") << cut;
-        EXPECT_EQ(g_MapHeader.m_strMapName, "") << cut;
         // Fields the file holds whole still read as stored; a field cut
-        // short reads its missing bytes as zeros.
+        // short reads its missing bytes as zeros; a two-byte field the file
+        // holds none of is empty.
+        EXPECT_EQ(g_MapHeader.m_strVersion, cut > 0x04 ? "5" : "") << cut;
+        EXPECT_EQ(g_MapHeader.m_strMapType, cut > 0x60 ? "1" : "") << cut;
+        EXPECT_EQ(g_MapHeader.m_strMapName.Bytes(), std::string("bloodgulch").substr(0, cut > 0x20 ? cut - 0x20 : 0)) << cut;
         if (cut >= 0x14) { EXPECT_EQ(g_MapHeader.m_strIndexOffset, indexOffset.c_str()) << cut; }
         if (cut <= 0x10) { EXPECT_EQ(g_MapHeader.m_strIndexOffset, "") << cut; }
         if (cut >= 0x60) { EXPECT_EQ(g_MapHeader.m_strBuildDate, "01.00.00.0609") << cut; }
