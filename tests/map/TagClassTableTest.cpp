@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -29,33 +30,43 @@ TEST_F(TagClassTableTest, EmptyUntilFilledThenHoldsEightyDistinctFourCharacterCo
         for (int col = 0; col < 3; ++col) EXPECT_TRUE(g_TagClasses[row][col].IsEmpty()) << row;
 }
 
-TEST_F(TagClassTableTest, RowsKeepCaseTrailingBlanksAndTheNulledOutCode)
+// Every row, in order: codes keep their case and trailing blanks, and the
+// last is four 0xFF bytes.
+TEST_F(TagClassTableTest, EveryRowHoldsItsCodeAndName)
 {
     FillTagClassTable();
     struct Row {
-        int row;
         std::string code;
         const char* name;
     };
     const Row rows[] = {
-        {0, "actr", "Actor"},
-        {5, "bitm", "Bitmap"},
-        {11, "DeLa", "UI Item"},
-        {19, "fog ", "Fog"},
-        {25, "hmt ", "HUD Message Text"},
-        {26, "hud#", "HUD Number"},
-        {39, "mod2", "Model (PC)"},
-        {40, "mode", "Model (Xbox)"},
-        {42, "obje", "Object"},
-        {52, "scex", "Shader Transparency Chicago Extended"},
-        {58, "sky ", "Sky"},
-        {64, "Soul", "UI Item Collection"},
-        {78, "wphi", "Weapon HUD Interface"},
-        {79, std::string(4, '\xFF'), "Nulled Out"},
+        {"actr", "Actor"}, {"actv", "Actor Variant"}, {"ant!", "Antenna"}, {"antr", "Animation Trigger"},
+        {"bipd", "Biped"}, {"bitm", "Bitmap"}, {"coll", "Collision Model"}, {"colo", "Color Group"},
+        {"cont", "Contrail"}, {"ctrl", "Control"}, {"deca", "Decal"}, {"DeLa", "UI Item"}, {"devc", "Device Control"},
+        {"devi", "Device"}, {"dobc", "Detail Object Collision"}, {"effe", "Effect"}, {"elec", "Lightning"},
+        {"eqip", "Equipment"}, {"flag", "Flag"}, {"fog ", "Fog"}, {"font", "Font"}, {"foot", "Material Effect"},
+        {"garb", "Garbage"}, {"glw!", "Glow System"}, {"grhi", "Grenade HUD Interface"}, {"hmt ", "HUD Message Text"},
+        {"hud#", "HUD Number"}, {"hudg", "HUD Globals"}, {"item", "Item"}, {"itmc", "Item Collection"},
+        {"jpt!", "Damage"}, {"lens", "Lens Flare"}, {"lifi", "Light Fixture"}, {"ligh", "Light"},
+        {"lsnd", "Looping Sound"}, {"mach", "Machine"}, {"matg", "Game Globals"}, {"metr", "Meter"},
+        {"mgs2", "Light Volume"}, {"mod2", "Model (PC)"}, {"mode", "Model (Xbox)"}, {"mply", "Multiplayer Scenario"},
+        {"obje", "Object"}, {"part", "Particle"}, {"pctl", "Particle System"}, {"phys", "Physics"},
+        {"plac", "Placeholder"}, {"pphy", "Point Physics"}, {"proj", "Projectile"},
+        {"rain", "Weather Particle System"}, {"sbsp", "Structure BSP"}, {"scen", "Scenery"},
+        {"scex", "Shader Transparency Chicago Extended"}, {"schi", "Shader Transparency Chicago"},
+        {"scnr", "Scenario"}, {"senv", "Shader Environment"}, {"sgla", "Shader Transparency Glass"},
+        {"shdr", "Shader"}, {"sky ", "Sky"}, {"smet", "Shader Transparency Meter"}, {"snd!", "Sound"},
+        {"snde", "Sound Environment"}, {"soso", "Shader Model"}, {"sotr", "Shader Transparency Generic"},
+        {"Soul", "UI Item Collection"}, {"spla", "Shader Transparency Plasma"}, {"ssce", "Sound Scenery"},
+        {"str#", "String List"}, {"swat", "Shader Transparency Water"}, {"tagc", "Tag Collection"},
+        {"trak", "Camera Track"}, {"udlg", "Unit Dialog"}, {"unhi", "Unit HUD Interface"}, {"unit", "Unit"},
+        {"ustr", "Unicode String List"}, {"vehi", "Vehicle"}, {"weap", "Weapon"}, {"wind", "Wind"},
+        {"wphi", "Weapon HUD Interface"}, {std::string(4, '\xFF'), "Nulled Out"},
     };
-    for (const Row& r : rows) {
-        EXPECT_EQ(g_TagClasses[r.row][0].Bytes(), r.code) << r.row;
-        EXPECT_EQ(g_TagClasses[r.row][1], r.name) << r.row;
+    static_assert(std::size(rows) == kFilledClassRows);
+    for (int row = 0; row < kFilledClassRows; ++row) {
+        EXPECT_EQ(g_TagClasses[row][0].Bytes(), rows[row].code) << row;
+        EXPECT_EQ(g_TagClasses[row][1], rows[row].name) << row;
     }
 }
 

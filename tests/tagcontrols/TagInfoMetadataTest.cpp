@@ -118,4 +118,40 @@ TEST_F(TagInfoMetadataTest, InjectGoesByTheBoxTheUserSeesWhenAnEarlierFieldIsRef
     EXPECT_EQ(injected, "Inject successfuly completed.");
 }
 
+// The working buffer's whole size passes through both buttons: a tag of
+// exactly 1,000,000 bytes is saved whole and injected back unchanged.
+TEST_F(TagInfoMetadataTest, AMillionByteTagIsSavedAndInjectedWhole)
+{
+    std::string block(1000000, '\x5A');
+    for (size_t at = 7; at < block.size(); at += 4093) block[at] = '\x78';
+    MapBuilder map = MapBuilder::Xbox();
+    map.AddTag("bitm", "pic").MetaSize(16);
+    map.AddTag("weap", "big").Meta(block).IdRef(999996, 0);
+    map.AddTag("bitm", "end").MetaSize(4);
+    const MapLayout layout = map.Write(PathOf("test.map"));
+    const std::string before = ReadFileBytes(PathOf("test.map"));
+    CString size, saved, injected;
+    user.ExpectDialog("Project Travik")
+        .Menu(ID_FILE_OPEN_MAPFILE)
+        .SelectTreeItem(IDC_TAG_TREE, {"Tag Class Set 1", "weap -- Weapon", "big"})
+        .Escape();
+    user.AnswerFile("test.map");
+    user.ExpectDialog("Tag Controls")
+        .Read(IDC_META_SIZE, size)
+        .Click(IDC_SAVE_METADATA)
+        .Click(IDC_INJECT_METADATA)
+        .Escape();
+    user.AnswerFile(PathOf("big.meta").c_str());
+    user.ExpectDialog("Message").Read(IDC_MESSAGE, saved).Enter();
+    user.AnswerFile(PathOf("big.meta").c_str());
+    user.ExpectDialog("Message").Read(IDC_MESSAGE, injected).Enter();
+    RunProgram();
+    ASSERT_EQ(user.Problems(), "");
+    EXPECT_EQ(size, "1000000");
+    EXPECT_EQ(saved, "Metadata saved successfully.");
+    EXPECT_EQ(injected, "Inject completed successfully.");
+    EXPECT_TRUE(ReadFileBytes(PathOf("big.meta")) == before.substr(layout.metaOffsets[1], 1000000));
+    EXPECT_TRUE(ReadFileBytes(PathOf("test.map")) == before);
+}
+
 } // namespace
