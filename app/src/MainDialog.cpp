@@ -125,7 +125,16 @@ void CMainDialog::RunReloadChain()
     m_tree.DeleteAllItems();
     const int64_t readErrors = g_MapFile.ReadErrorCount();
     ReadOpenMapAndIndex(&m_tree);
-    CloseAfterReadError(readErrors, " The map was closed: open it again.");
+    if (CloseAfterReadError(readErrors, " The map was closed: open it again.")) return;
+    // A change may have left the map claiming more than its file holds (a
+    // tag count raised past its end): the user is told as on opening.
+    ReportIncompleteMap();
+}
+
+void CMainDialog::ReportIncompleteMap()
+{
+    const MapGap gap = FindOpenMapGap();
+    if (gap != MapGap::None) ShowMessage(IncompleteMapMessage(g_strMapFileName, gap));
 }
 
 bool CMainDialog::CloseAfterReadError(int64_t readErrorsBefore, const char* outcome)
@@ -164,8 +173,7 @@ void CMainDialog::OnOpenMapfile()
         RunLoadChain();
         if (CloseAfterReadError(readErrors, " The map was not opened.")) return;
         // What could be loaded is shown; the user learns that it is not all.
-        MapGap gap = FindOpenMapGap();
-        if (gap != MapGap::None) ShowMessage(IncompleteMapMessage(g_strMapFileName, gap));
+        ReportIncompleteMap();
     } else if (chosen) {
         ShowMessage(MapOpenFailureMessage(g_strMapFileName, g_MapFile));
     }

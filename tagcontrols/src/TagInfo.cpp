@@ -304,6 +304,10 @@ void CTagInfo::OnSaveChanges()
     case NameMoveCheck::OutOfRange: ShowMessage(kMovedNameOutOfRangeMessage); break;
     case NameMoveCheck::PastEnd: ShowMessage(EofPastEndMessage()); break;
     case NameMoveCheck::InUse: ShowMessage(kEofInUseMessage); break;
+    case NameMoveCheck::ReadFailed:
+        ShowMessage(FileReadFailedText(g_strMapFileName) +
+                    " The new name was not written. The rest of the tag's entry was saved.");
+        break;
     }
 }
 
@@ -325,7 +329,8 @@ CTagInfo::NameChange CTagInfo::PlanNameChange(uint32_t entry, uint32_t magic, in
         change.length = m_nNameLength;
     } else if (!g_bUpdateNameLocation) {
         change.longNameRefused = true;
-    } else if ((change.moveCheck = CheckNameMove(n, fileSize)) == NameMoveCheck::Fits) {
+    } else if ((change.moveCheck = CheckNameMove(n, fileSize, MovedHere() ? m_nTagIndex : -1)) ==
+               NameMoveCheck::Fits) {
         // To the end of the map's data as loaded; a second move in the
         // same opening starts there again, over the first.
         const uint32_t eof = HexToInt(g_MapHeader.m_strEofPosition);
@@ -335,6 +340,12 @@ CTagInfo::NameChange CTagInfo::PlanNameChange(uint32_t entry, uint32_t magic, in
         change.length = n;
     }
     return change;
+}
+
+bool CTagInfo::MovedHere() const
+{
+    const uint32_t eof = HexToInt(g_MapHeader.m_strEofPosition);
+    return m_nNameOffset == eof && HexToInt(g_Tags[m_nTagIndex].m_strStringOffset) != eof;
 }
 
 size_t CTagInfo::WriteNameMove(const std::vector<Place>& move, const char** failed)

@@ -311,7 +311,10 @@ protected:
                    says::Partial("Tag Name at the EoF position", "EoF Position"),
                    says::Partial("Tag Name at the EoF position, EoF Position", "String Offset")}},
                  {Kind::Sync, "test.map",
-                  {says::Partial("nothing", "Tag Name at the EoF position, EoF Position, String Offset")}}},
+                  {says::Partial("nothing", "Tag Name at the EoF position, EoF Position, String Offset")}},
+                 {Kind::Read, "test.map",
+                  {says::ReadFailed("test.map",
+                                    " The new name was not written. The rest of the tag's entry was saved.")}}},
                 ""};
     }
 

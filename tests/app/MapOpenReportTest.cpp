@@ -228,22 +228,29 @@ TEST_F(MapOpenReportTest, AFileEndingExactlyWhereTheMapEndsIsWhole)
     g_MapFile.Close();
 }
 
-TEST_F(MapOpenReportTest, AReloadAfterAChangeDoesNotRepeatTheMessage)
+// Map Info raises the tag count past the end of a sound map: the reload
+// after it says so, as an open would, and so does the reload after a Save
+// Changes of Tag Controls on the map as it now stands.
+TEST_F(MapOpenReportTest, AReloadTellsWhatAnOpenTells)
 {
-    MapBuilder map = SoundMap();
-    map.Tag(2).UnterminatedName();
-    map.Write(PathOf("test.map"));
+    SoundMap().Write(PathOf("test.map"));
     MainWindowFeatureDialogs().runTagControls = [](int32_t) { g_bTagChanged = true; };
     user.ExpectDialog("Project Travik")
         .Menu(ID_FILE_OPEN_MAPFILE)
+        .Menu(ID_TOOLS_MAP_INFO)
         .SelectTreeItem(IDC_TAG_TREE, [](CTreeCtrl&) { return g_Tags[0].m_hItem1; })
         .Escape();
     user.AnswerFile("test.map");
+    user.ExpectDialog("Map Info").Type(IDC_MAPINFO_TAG_COUNT, "65535").Click(IDC_MAPINFO_SAVE).Escape();
+    user.ExpectDialog("Message").Escape();
     user.ExpectDialog("Message").Escape();
     RunProgram();
     EXPECT_EQ(user.Problems(), "");
-    EXPECT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(CountOf(ReadLog(), "Index load starts."), 2u);
+    const CString told = "The map 'test.map' is incomplete: its tag index runs past the end of the file, so the tag "
+                         "tree may be partial.";
+    EXPECT_EQ(Messages(), (std::vector<CString> {told, told}));
+    EXPECT_EQ(g_IndexHeader.m_nTagCount, 65535);
+    EXPECT_EQ(CountOf(ReadLog(), "Index load starts."), 3u);
 }
 
 } // namespace

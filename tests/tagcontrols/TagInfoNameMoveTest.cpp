@@ -1,11 +1,12 @@
-// Save Changes moving a longer name to the map's EoF position: only into
-// bytes the map does not use or onto the end of the file, in an order that
-// leaves a sound map after every write, and the flag with its check box.
+// Save Changes moving a longer name to the map's EoF position: only after
+// the end of the data the map uses or onto the end of the file, in an order
+// that leaves a sound map after every write, and the flag with its check box.
 #include "tests/support/TagInfoFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace travik::test;
 
@@ -26,18 +27,10 @@ const char* const kWriteFailed = "Writing to the map file 'test.map' failed. The
 const char* const kLonger = "weapons\\rifle2";
 constexpr uint32_t kMoved = 15;
 
-bool Clean(uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        if (((value >> (8 * i)) & 0xFF) == 0x78) return false;
-    return true;
-}
-
 class NameMove : public TagControls {
 protected:
-    // Three tags whose index lies at 0x900: the 256 bytes after the header
-    // are free and hold 0x78 bytes. The file is padded so that its end is
-    // a position without a 0x78 byte.
+    // Three tags whose index lies at 0x900, after 256 bytes of raw data
+    // (0x78 bytes) that metadata may point into.
     static MapBuilder GapMap(uint32_t eof)
     {
         MapBuilder map = Xbox3();
@@ -45,6 +38,36 @@ protected:
         EofAtFileEnd(map);
         if (eof) map.EofPosition(eof);
         return map;
+    }
+
+    // Three tags whose data ends at the EoF position, followed by 0x40 free
+    // bytes (0x78) up to the end of the file.
+    static MapBuilder FreeAfterDataMap()
+    {
+        MapBuilder map = Xbox3();
+        const uint32_t end = map.Layout().fileSize;
+        map.Patch(end, std::string(0x40, '\x78')).EofPosition(end);
+        return map;
+    }
+
+    // Tag `tag`'s name grown by two characters and moved: landed at the EoF
+    // position, or refused with nothing written.
+    void TryMove(int tag, bool lands)
+    {
+        const std::string name = g_Tags[tag].m_strName.Bytes() + "++";
+        const uint32_t eof = HexToInt(g_MapHeader.m_strEofPosition);
+        std::string expected = FileBytes();
+        g_bUpdateNameLocation = false;
+        Expect().Type(IDC_TAG_NAME, name.c_str()).Click(IDC_UPDATE_NAME_LOCATION).Click(IDC_SAVE_CHANGES).Escape();
+        if (!lands) ExpectMessage(kInUse);
+        Run(tag);
+        if (lands) {
+            Put(expected, eof, name + '\0');
+            Put(expected, 0x08, Le32(eof + static_cast<uint32_t>(name.size()) + 1));
+            Put(expected, Layout().entryOffsets[tag] + 0x10, Le32(eof + Layout().magic));
+        }
+        EXPECT_TRUE(SameBytes(FileBytes(), expected));
+        EXPECT_EQ(g_bUpdateNameLocation, !lands);
     }
 
     // Tag 2 with the longer name, the flag set by a click, then Save Changes;
@@ -76,11 +99,15 @@ TEST_F(NameMove, RefusedWhereTheMapUsesTheBytesOrPastTheEndAndNothingIsWritten)
     } cases[] = {
         {"header's index offset", 0x0C, kInUse},
         {"last byte of the header", 0x7FF, kInUse},
+        {"raw data right after the header", 0x800, kInUse},
+        {"raw data, the name ending where the index begins", 0x900 - kMoved, kInUse},
         {"name would touch the index header", 0x900 - kMoved + 1, kInUse},
         {"index header", 0x904, kInUse},
         {"an index entry", gap.entryOffsets[1] + 0x11, kInUse},
         {"tag 1's metadata", gap.metaOffsets[1] + 0x21, kInUse},
         {"last byte of tag 0's metadata", gap.metaOffsets[1] - 1, kInUse},
+        {"inside the last tag's block", gap.metaOffsets[2] + 4, kInUse},
+        {"the last name's ending zero byte", gap.nameOffsets[2] + 13, kInUse},
         {"tag 0's name", gap.nameOffsets[0] + 3, kInUse},
         {"tag 2's own name", gap.nameOffsets[2], kInUse},
         {"one past the end of the file", 0, kPastEnd},
@@ -88,12 +115,7 @@ TEST_F(NameMove, RefusedWhereTheMapUsesTheBytesOrPastTheEndAndNothingIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        uint32_t eof = c.eof;
-        if (eof == 0) {
-            eof = GapMap(0).Layout().fileSize + 1;
-            if (!Clean(eof)) continue;
-        }
-        ASSERT_TRUE(Clean(eof)) << std::hex << eof;
+        const uint32_t eof = c.eof ? c.eof : gap.fileSize + 1;
         Load(GapMap(eof));
         ASSERT_EQ(HexToInt(g_MapHeader.m_strEofPosition), eof);
         const std::string before = FileBytes();
@@ -118,39 +140,152 @@ TEST_F(NameMove, ARefusedMoveStillSavesTheRestOfTheEntry)
     EXPECT_EQ(user.Problems(), "");
 }
 
-TEST_F(NameMove, LandsInFreeBytesUpToTheNextUsedOneAndOnTheEndOfTheFile)
+// After the end of the data and at the end of the file the name lands;
+// within one opening, a shorter rename then goes over the moved name, up to
+// its length, and a second move over it again from the same place.
+TEST_F(NameMove, LandsAfterTheDataAndIsRenamedAndMovedAgainWhereItLanded)
 {
-    // Free bytes: right after the header, and ending exactly where the
-    // index header begins.
-    for (uint32_t eof : {0x800u, 0x900u - kMoved}) {
-        Load(GapMap(eof));
-        std::string expected = FileBytes();
-        int check = -1;
-        Move(nullptr, &check);
-        Put(expected, eof, std::string(kLonger) + '\0');
-        Put(expected, 0x08, Le32(eof + kMoved));
-        Put(expected, Layout().entryOffsets[2] + 0x10, Le32(eof + Layout().magic));
-        EXPECT_TRUE(SameBytes(FileBytes(), expected)) << std::hex << eof;
-        EXPECT_FALSE(g_bUpdateNameLocation);
-        EXPECT_EQ(check, BST_UNCHECKED);
-    }
+    const uint32_t end = Load(FreeAfterDataMap()).eofPosition;
+    ASSERT_EQ(Layout().fileSize, end + 0x40);
+    const uint32_t e2 = Layout().entryOffsets[2] + 0x10;
+    std::string expected = FileBytes();
+    std::string afterFirst, afterRename;
+    g_bUpdateNameLocation = false;
+    Expect()
+        .Type(IDC_TAG_NAME, "weapons\\rifle22")
+        .Click(IDC_UPDATE_NAME_LOCATION)
+        .Click(IDC_SAVE_CHANGES)
+        .Inspect([&](CDialog&) { afterFirst = FileBytes(); })
+        .Type(IDC_TAG_NAME, kLonger)
+        .Click(IDC_SAVE_CHANGES)
+        .Inspect([&](CDialog&) { afterRename = FileBytes(); })
+        .Type(IDC_TAG_NAME, "weapons\\rifle2222")
+        .Click(IDC_UPDATE_NAME_LOCATION)
+        .Click(IDC_SAVE_CHANGES)
+        .Escape();
+    Run(2);
+    Put(expected, end, std::string("weapons\\rifle22") + '\0');
+    Put(expected, 0x08, Le32(end + 16));
+    Put(expected, e2, Le32(end + Layout().magic));
+    EXPECT_TRUE(SameBytes(afterFirst, expected));
+    Put(expected, end, std::string(kLonger) + '\0');
+    EXPECT_TRUE(SameBytes(afterRename, expected));
+    Put(expected, end, std::string("weapons\\rifle2222") + '\0');
+    Put(expected, 0x08, Le32(end + 18));
+    EXPECT_TRUE(SameBytes(FileBytes(), expected));
+    EXPECT_FALSE(g_bUpdateNameLocation);
 
     // Exactly at the end of the file: appended, nothing before it changes.
     Load(GapMap(0));
-    const uint32_t end = Layout().eofPosition;
-    std::string expected = FileBytes();
-    ASSERT_EQ(expected.size(), end);
+    const uint32_t fileEnd = Layout().eofPosition;
+    expected = FileBytes();
+    ASSERT_EQ(expected.size(), fileEnd);
     Move(nullptr);
     expected += std::string(kLonger) + '\0';
-    Put(expected, 0x08, Le32(end + kMoved));
-    Put(expected, Layout().entryOffsets[2] + 0x10, Le32(end + Layout().magic));
+    Put(expected, 0x08, Le32(fileEnd + kMoved));
+    Put(expected, Layout().entryOffsets[2] + 0x10, Le32(fileEnd + Layout().magic));
     EXPECT_TRUE(SameBytes(FileBytes(), expected));
+    EXPECT_EQ(user.Problems(), "");
+}
+
+// Two tags whose names and blocks lie in the raw data below the index at
+// 0x1000 (which ends at 0x1064), with 0x40 bytes after it nothing points
+// at; tag 0's block runs up to tag 1's, the last one.
+MapBuilder BelowIndexMap(uint32_t lastBlock)
+{
+    MapBuilder map = MapBuilder::Xbox();
+    map.IndexOffset(0x1000);
+    const uint32_t magic = map.Layout().magic;
+    map.AddTag("bitm", "gapname0").NameAddress(0x900 + magic).MetaAddress(0x800 + magic);
+    map.AddTag("bitm", "gapname1").NameAddress(0x909 + magic).MetaAddress(lastBlock + magic);
+    map.Patch(0x900, std::string("gapname0\0gapname1\0", 18)).Patch(0x1064, std::string(0x40, '\x78'));
+    return map;
+}
+
+// Short names first, then names of 5000 characters adding up to 70000
+// bytes; 0x20 free bytes after the last one's zero byte.
+MapBuilder LongNamesMap()
+{
+    MapBuilder map = MapBuilder::Xbox();
+    map.AddTag("bitm", "a").MetaSize(16);
+    for (char c = 'b'; c < 'b' + 14; ++c) map.AddTag("bitm", std::string(5000, c)).MetaSize(16);
+    return map.Patch(map.Layout().fileSize, std::string(0x20, '\x78'));
+}
+
+// 5002 tags: the names and blocks of the last two lie past the 5000 the
+// tag table holds.
+MapBuilder ManyTagsMap()
+{
+    MapBuilder map = MapBuilder::Xbox();
+    for (int i = 0; i < 5002; ++i) map.AddTag("bitm", "t" + std::to_string(i)).MetaSize(4);
+    return map.Patch(map.Layout().fileSize, std::string(0x20, '\x78'));
+}
+
+// The data the map uses ends exactly where the last of its regions ends:
+// an EoF position one byte below that end is refused, one at it is taken.
+TEST_F(NameMove, TheMapsDataEndsExactlyWhereItsLastRegionEnds)
+{
+    const MapLayout longNames = LongNamesMap().Layout();
+    const uint32_t lastZero = longNames.nameOffsets[14] + 5000;
+    const MapLayout many = ManyTagsMap().Layout();
+    const uint32_t manyZero = many.nameOffsets[5001] + 5;
+    const uint32_t dataEnd = Xbox3().Layout().fileSize;
+    struct Case {
+        const char* what;
+        std::function<MapBuilder()> map;
+        uint32_t eof; // 0: the end of the file
+        bool lands;
+    } cases[] = {
+        {"the index without its header's 0x24 bytes", [] { return BelowIndexMap(0x880); }, 0x1040, false},
+        {"the index's last byte", [] { return BelowIndexMap(0x880); }, 0x1063, false},
+        {"the end of the index", [] { return BelowIndexMap(0x880); }, 0x1064, true},
+        {"a last block with nothing after it runs to the end of the file", [] { return BelowIndexMap(0x1070); },
+         0x1080, false},
+        {"the end of the file after that block", [] { return BelowIndexMap(0x1070); }, 0, true},
+        {"another tag's ending zero byte, 70000 bytes into the names", LongNamesMap, lastZero, false},
+        {"one past that zero byte", LongNamesMap, lastZero + 1, true},
+        {"the name of tag 5000", ManyTagsMap, many.nameOffsets[5000], false},
+        {"the ending zero byte of tag 5001's name", ManyTagsMap, manyZero, false},
+        {"one past that zero byte", ManyTagsMap, manyZero + 1, true},
+        {"the block of tag 5000", ManyTagsMap, many.metaOffsets[5000] + 1, false},
+        // Tag 1's block runs up to tag 2's, which starts past the end of the
+        // file: not even the end of the file is after the data.
+        {"a block running past the end of the file",
+         [] {
+             MapBuilder map = Xbox3();
+             map.Tag(2).MetaAddress(map.Layout().fileSize + 0x100 + map.Layout().magic);
+             return map;
+         },
+         0, false},
+        // Tag 0's block lies in the free bytes, its size negative: its first
+        // byte at least is data.
+        {"a block of no size after the data",
+         [] {
+             MapBuilder map = FreeAfterDataMap();
+             map.Tag(0).MetaAddress(map.Layout().eofPosition + 0x10 + map.Layout().magic);
+             return map;
+         },
+         dataEnd, false},
+        // An index running across the top of the 32-bit range goes on over
+        // the header, where the loader read its entries (the map version's
+        // two bytes are its tag count, 5).
+        {"an index across the top of the 32-bit range", [] { return Xbox3().Patch(0x10, Le32(0xFFFFFFF8)); }, 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapBuilder map = c.map();
+        map.EofPosition(c.eof ? c.eof : map.Layout().fileSize);
+        Load(map);
+        TryMove(0, c.lands);
+    }
+
     EXPECT_EQ(user.Problems(), "");
 }
 
 TEST_F(NameMove, TheBoxShowsTheFlagAsItStandsAndNoMoveHappensUnchecked)
 {
-    Load(GapMap(0x800));
+    const uint32_t end = Load(FreeAfterDataMap()).eofPosition;
     const std::string before = FileBytes();
     // A click sets the flag; the next opening shows it checked.
     Expect().Click(IDC_UPDATE_NAME_LOCATION).Escape();
@@ -176,9 +311,9 @@ TEST_F(NameMove, TheBoxShowsTheFlagAsItStandsAndNoMoveHappensUnchecked)
     EXPECT_EQ(afterSave, BST_UNCHECKED);
     EXPECT_FALSE(g_bUpdateNameLocation);
     std::string expected = before;
-    Put(expected, 0x800, std::string(kLonger) + '\0');
-    Put(expected, 0x08, Le32(0x800 + kMoved));
-    Put(expected, Layout().entryOffsets[2] + 0x10, Le32(0x800 + Layout().magic));
+    Put(expected, end, std::string(kLonger) + '\0');
+    Put(expected, 0x08, Le32(end + kMoved));
+    Put(expected, Layout().entryOffsets[2] + 0x10, Le32(end + Layout().magic));
     EXPECT_TRUE(SameBytes(FileBytes(), expected));
 
     // Clicking the unchecked box checks it and sets the flag together.
@@ -217,6 +352,29 @@ TEST_F(NameMove, AFailedMoveLeavesTheEntryAndTheHeaderAsTheyWereAndClearsTheFlag
     ASSERT_LE(after.size(), before.size() + 3);
     EXPECT_TRUE(SameBytes(after.substr(0, before.size()), before));
     EXPECT_EQ(after.substr(before.size()), std::string(kLonger).substr(0, after.size() - before.size()));
+}
+
+// An entry field whose write failed stops the save before the move; a map
+// cut inside the tag's name address gets nothing of the move either.
+TEST_F(NameMove, NoMoveAfterAFailedEntryWriteOrOntoAnEntryTheFileCuts)
+{
+    Load(FreeAfterDataMap());
+    const std::string before = FileBytes();
+    g_MapFile.Close();
+    OpenMapFileReadOnly();
+    Move("Writing to the map file 'test.map' failed. The change may be only partly written. Written before the "
+         "failure: nothing. Perhaps written in part: Tag Type 1.",
+         nullptr, "item");
+    EXPECT_TRUE(g_bUpdateNameLocation); // the move was not tried
+    EXPECT_TRUE(SameBytes(FileBytes(), before));
+
+    MapBuilder cut = Xbox3();
+    const uint32_t end = cut.Layout().entryOffsets[2] + 0x11;
+    Load(cut.TruncateAt(end).EofPosition(end));
+    const std::string cutBefore = FileBytes();
+    Move(kInUse);
+    EXPECT_TRUE(SameBytes(FileBytes(), cutBefore));
+    EXPECT_EQ(user.Problems(), "");
 }
 
 std::string ReadRange(const std::filesystem::path& path, uint64_t at, size_t count)

@@ -40,4 +40,6 @@ private:
     // After a load that met a read error: the tree is emptied, the map
     // closed and the user told `outcome`. False when no read failed.
     bool CloseAfterReadError(int64_t readErrorsBefore, const char* outcome);
+    // Tells the user when the file ends before what the loaded map claims.
+    void ReportIncompleteMap();
 };

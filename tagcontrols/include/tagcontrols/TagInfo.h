@@ -120,6 +120,8 @@ private:
         int length = 0;
     };
     NameChange PlanNameChange(uint32_t entry, uint32_t magic, int64_t fileSize) const;
+    // Whether an earlier move of this opening put the name at the EoF position.
+    bool MovedHere() const;
     // Writes a planned move; the box is unchecked afterwards, as the flag
     // is, whether the move went through or failed part way.
     size_t WriteNameMove(const std::vector<Place>& move, const char** failed);
