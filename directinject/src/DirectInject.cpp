@@ -145,6 +145,10 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         tell(MapReplacedMessage());
         return;
     }
+    if (!InputMapIsUnchanged()) {
+        tell(InputMapChangedMessage());
+        return;
+    }
     WorkingMetadata meta = ReadWorkingMetadata(g_InputMapFile, sourceOffset, sourceSize);
     if (meta.status == MetadataReadStatus::ReadError) {
         tell(FileReadFailedText(g_strInputMapFileName) + kNothingInjected);
@@ -220,7 +224,7 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
     for (const CString& problem : ApplyProblemMessages(summary)) tell(problem);
     if (written.notWritten > 0) tell(NotWrittenText(written.notWritten));
 
-    if (!WriteMapBytesAt(targetOffset, bytes) || !g_MapFile.Sync()) {
+    if (!WriteMapBytesAt(targetOffset, bytes) || !SyncMapFile()) {
         tell(MapWriteFailedMessage());
         return;
     }

@@ -32,9 +32,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,8 @@ const std::string kDirectWriteFailed =
     "Writing to the map file 'test.map' failed. The change may be only partly written.";
 const std::string kReplaced = "The map file 'test.map' is no longer the file that was opened: it was replaced, moved "
                               "or deleted. Nothing was written. Close the map and open it again.";
+const std::string kChanged = "The map file 'test.map' was changed by another program since the editor loaded it. "
+                             "Nothing was written. Close the map and open it again.";
 std::string ReadFailed(const std::string& file, const std::string& tail)
 {
     return "The file '" + file + "' could not be read: the file system reported an error." + tail;
@@ -258,6 +262,47 @@ protected:
             if (!deleted) {
                 EXPECT_EQ(got.map, before) << op.name;
             }
+        }
+    }
+
+    // Another program changes the map where it lies, the inode kept: a
+    // backup copied over it with its modification time put back, the same
+    // bytes rewritten with one changed, or bytes appended. The operation
+    // writes nothing and says so.
+    void RefusesAChangeInPlace(const Operation& op)
+    {
+        const std::string path = PathOf("test.map").string();
+        const std::vector<std::pair<std::string, std::function<void()>>> changes {
+            {"copied over, its time kept",
+             [path]() {
+                 struct stat st {};
+                 ::stat(path.c_str(), &st);
+                 std::string backup = ReadFileBytes(path);
+                 backup[backup.size() / 2] = static_cast<char>(backup[backup.size() / 2] ^ 0x78);
+                 WriteFileBytes(path, backup);
+                 const timespec times[2] = {st.st_atim, st.st_mtim};
+                 ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+             }},
+            {"rewritten, the same size",
+             [path]() {
+                 std::string bytes = ReadFileBytes(path);
+                 bytes[3] = static_cast<char>(bytes[3] ^ 1);
+                 WriteFileBytes(path, bytes);
+             }},
+            {"grown", [path]() { WriteFileBytes(path, ReadFileBytes(path) + std::string("\x78more", 5)); }},
+        };
+        for (const auto& [what, change] : changes) {
+            Operation changed = op;
+            std::string after;
+            changed.prepare = [&]() {
+                if (op.prepare) op.prepare();
+                WaitPastChangeTime(path);
+                change();
+                after = ReadFileBytes(path);
+            };
+            const Result got = RunOnce(changed, nullptr, true);
+            EXPECT_EQ(got.messages, std::vector<std::string>{says::kChanged}) << op.name << ", " << what;
+            EXPECT_EQ(got.map, after) << op.name << ", " << what;
         }
     }
 
@@ -542,6 +587,35 @@ TEST_F(FaultSuite, AReplacedOrDeletedMapIsRefused)
     for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
                                 MapInfo(), StringIndex()})
         RefusesAnotherMap(op);
+}
+
+TEST_F(FaultSuite, AMapChangedInPlaceByAnotherProgramIsRefused)
+{
+    for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
+                                MapInfo(), StringIndex()})
+        RefusesAChangeInPlace(op);
+}
+
+// What the editor wrote itself is no other program's change: each operation
+// runs twice over the map as its first run left it.
+TEST_F(FaultSuite, TheEditorsOwnWritesAreNeverRefused)
+{
+    for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
+                                MapInfo(), StringIndex()}) {
+        Fresh();
+        if (op.prepare) op.prepare();
+        for (int run = 1; run <= 2; ++run) {
+            headless::HeadlessPresenter user;
+            headless::ScopedPresenter active(user);
+            op.run(user);
+            std::vector<std::string> messages;
+            for (const auto& shown : user.Shown())
+                if (shown.kind == headless::ShownWindow::Dialog && shown.caption == "Message")
+                    messages.push_back(shown.Text(IDC_MESSAGE).Bytes());
+            EXPECT_EQ(messages, op.success.empty() ? std::vector<std::string>() : std::vector<std::string>{op.success})
+                << op.name << ", run " << run;
+        }
+    }
 }
 
 TEST_F(FaultSuite, AFailedCloseOfTheMapIsLoggedAsFailed)
