@@ -164,6 +164,10 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         return;
     }
 
+    if (!MakeScratchFolder()) {
+        tell(ScratchFolderFailureText());
+        return;
+    }
     const CString dataFile = ScratchFilePath(kTempDataFileName);
     // Emptying the scratch file must never empty a file the editor holds.
     CString heldName;
@@ -171,7 +175,7 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         tell(HeldOpenText(dataFile, heldName) + kNothingInjected);
         return;
     }
-    if (!StartDataFile(dataFile)) {
+    if (!StartDataFile(dataFile, CFileStream::modeNoFollow)) {
         CloseDataFile();
         tell("The data file '" + dataFile + "' could not be emptied or opened." + kNothingInjected);
         return;
@@ -193,7 +197,7 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         return;
     }
 
-    OpenDataFile(dataFile);
+    OpenDataFile(dataFile, CFileStream::modeNoFollow);
     if (!g_DataFile.IsOpen()) {
         CloseDataFile();
         tell("The data file '" + dataFile + "' could not be opened again to read it." + kNothingInjected);
