@@ -126,7 +126,13 @@ bool MakeScratchFolder()
         ForgetFolder();
     }
     std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
+        g_failure = "no temporary folder was found (" + error.message() + ")";
+        return false;
+    }
+    // Whole: a file chooser changes the current folder later.
+    base = std::filesystem::absolute(base, error);
     if (error) {
         g_failure = "no temporary folder was found (" + error.message() + ")";
         return false;
