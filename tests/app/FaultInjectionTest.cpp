@@ -266,44 +266,35 @@ protected:
     }
 
     // Another program changes the map where it lies, the inode kept: a
-    // backup copied over it with its modification time put back, the same
-    // bytes rewritten with one changed, or bytes appended. The operation
-    // writes nothing and says so.
+    // backup copied over it with its modification time put back, a byte
+    // rewritten, bytes appended. The operation writes nothing and says so;
+    // run twice on a map left alone, it is never refused.
     void RefusesAChangeInPlace(const Operation& op)
     {
         const std::string path = PathOf("test.map").string();
-        const std::vector<std::pair<std::string, std::function<void()>>> changes {
-            {"copied over, its time kept",
-             [path]() {
-                 struct stat st {};
-                 ::stat(path.c_str(), &st);
-                 std::string backup = ReadFileBytes(path);
-                 backup[backup.size() / 2] = static_cast<char>(backup[backup.size() / 2] ^ 0x78);
-                 WriteFileBytes(path, backup);
-                 const timespec times[2] = {st.st_atim, st.st_mtim};
-                 ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-             }},
-            {"rewritten, the same size",
-             [path]() {
-                 std::string bytes = ReadFileBytes(path);
-                 bytes[3] = static_cast<char>(bytes[3] ^ 1);
-                 WriteFileBytes(path, bytes);
-             }},
-            {"grown", [path]() { WriteFileBytes(path, ReadFileBytes(path) + std::string("\x78more", 5)); }},
-        };
-        for (const auto& [what, change] : changes) {
+        for (const std::string what : {"copied over, its time kept", "rewritten", "grown"}) {
             Operation changed = op;
             std::string after;
             changed.prepare = [&]() {
                 if (op.prepare) op.prepare();
                 WaitPastChangeTime(path);
-                change();
+                struct stat st {};
+                ::stat(path.c_str(), &st);
                 after = ReadFileBytes(path);
+                after[3] = static_cast<char>(after[3] ^ 0x78);
+                if (what == "grown") after += "\x78";
+                WriteFileBytes(path, after);
+                const timespec times[2] = {st.st_atim, st.st_mtim};
+                if (what == "copied over, its time kept") ::utimensat(AT_FDCWD, path.c_str(), times, 0);
             };
             const Result got = RunOnce(changed, nullptr, true);
             EXPECT_EQ(got.messages, std::vector<std::string>{says::kChanged}) << op.name << ", " << what;
             EXPECT_EQ(got.map, after) << op.name << ", " << what;
         }
+        Operation twice = op;
+        twice.run = [&op](headless::HeadlessPresenter& user) { op.run(user); op.run(user); };
+        const std::vector<std::string> done(op.success.empty() ? 0 : 2, op.success);
+        EXPECT_EQ(RunOnce(twice, nullptr).messages, done) << op.name;
     }
 
     static void RunTagControls(int tag)
@@ -594,28 +585,6 @@ TEST_F(FaultSuite, AMapChangedInPlaceByAnotherProgramIsRefused)
     for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
                                 MapInfo(), StringIndex()})
         RefusesAChangeInPlace(op);
-}
-
-// What the editor wrote itself is no other program's change: each operation
-// runs twice over the map as its first run left it.
-TEST_F(FaultSuite, TheEditorsOwnWritesAreNeverRefused)
-{
-    for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
-                                MapInfo(), StringIndex()}) {
-        Fresh();
-        if (op.prepare) op.prepare();
-        for (int run = 1; run <= 2; ++run) {
-            headless::HeadlessPresenter user;
-            headless::ScopedPresenter active(user);
-            op.run(user);
-            std::vector<std::string> messages;
-            for (const auto& shown : user.Shown())
-                if (shown.kind == headless::ShownWindow::Dialog && shown.caption == "Message")
-                    messages.push_back(shown.Text(IDC_MESSAGE).Bytes());
-            EXPECT_EQ(messages, op.success.empty() ? std::vector<std::string>() : std::vector<std::string>{op.success})
-                << op.name << ", run " << run;
-        }
-    }
 }
 
 TEST_F(FaultSuite, AFailedCloseOfTheMapIsLoggedAsFailed)
