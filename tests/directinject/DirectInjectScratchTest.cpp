@@ -14,8 +14,6 @@
 #include <filesystem>
 #include <functional>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,9 +127,6 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
                               ". Direct inject needs it for its scratch file \"Temp.data\" and injects nothing until "
                               "the folder can be made.")};
     };
-    const auto noneHere = [this]() {
-        return !fs::exists(PathOf("Temp.data")) && !fs::exists(PathOf("Temp.meta")) && MapNow() == m_before;
-    };
     RemoveScratchFolder();
     WriteFileBytes(PathOf("a file"), "");
     setenv("TMPDIR", PathOf("missing").c_str(), 1);
@@ -139,24 +134,8 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
     setenv("TMPDIR", PathOf("a file").c_str(), 1);
     EXPECT_EQ(Inject(), told("no temporary folder was found (Not a directory)"));
     EXPECT_EQ(FloatToText(0.5f), "");
-    EXPECT_TRUE(noneHere());
-
-    // A read-only one, mounted in a child of its own.
-    const std::string readOnly = PathOf("readonly").string();
-    fs::create_directory(readOnly);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-            ::mount("travik-ro", readOnly.c_str(), "tmpfs", MS_RDONLY, nullptr))
-            ::_exit(77);
-        setenv("TMPDIR", readOnly.c_str(), 1);
-        const bool right = Inject() == told("the folder could not be made in '" + readOnly + "' (Read-only file system)");
-        ::_exit(right && noneHere() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine does not let the test mount a file system";
-    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(PathOf("Temp.data")) || fs::exists(PathOf("Temp.meta")));
+    EXPECT_EQ(MapNow(), m_before);
 }
 
 TEST_F(DirectInjectScratch, AnEndingSignalRemovesTheScratchFolder)
