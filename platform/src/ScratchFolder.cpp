@@ -144,7 +144,7 @@ bool MakeScratchFolder()
         return false;
     }
     if (!IsOwnFolder(pattern)) {
-        // A base folder that passes on its owner or its permissions.
+        // A temporary folder whose file system ignores owners or permissions.
         ::rmdir(pattern.c_str());
         g_failure = "the folder made in '" + base.string() + "' is not the user's alone";
         return false;
