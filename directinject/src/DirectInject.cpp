@@ -145,6 +145,10 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         tell(MapReplacedMessage());
         return;
     }
+    if (!InputMapIsUnchanged()) {
+        tell(InputMapChangedMessage());
+        return;
+    }
     WorkingMetadata meta = ReadWorkingMetadata(g_InputMapFile, sourceOffset, sourceSize);
     if (meta.status == MetadataReadStatus::ReadError) {
         tell(FileReadFailedText(g_strInputMapFileName) + kNothingInjected);
@@ -160,6 +164,10 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         return;
     }
 
+    if (!MakeScratchFolder()) {
+        tell(ScratchFolderFailureText());
+        return;
+    }
     const CString dataFile = ScratchFilePath(kTempDataFileName);
     // Emptying the scratch file must never empty a file the editor holds.
     CString heldName;
@@ -167,7 +175,7 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         tell(HeldOpenText(dataFile, heldName) + kNothingInjected);
         return;
     }
-    if (!StartDataFile(dataFile)) {
+    if (!StartDataFile(dataFile, CFileStream::modeNoFollow)) {
         CloseDataFile();
         tell("The data file '" + dataFile + "' could not be emptied or opened." + kNothingInjected);
         return;
@@ -189,7 +197,7 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
         return;
     }
 
-    OpenDataFile(dataFile);
+    OpenDataFile(dataFile, CFileStream::modeNoFollow);
     if (!g_DataFile.IsOpen()) {
         CloseDataFile();
         tell("The data file '" + dataFile + "' could not be opened again to read it." + kNothingInjected);
@@ -220,7 +228,7 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
     for (const CString& problem : ApplyProblemMessages(summary)) tell(problem);
     if (written.notWritten > 0) tell(NotWrittenText(written.notWritten));
 
-    if (!WriteMapBytesAt(targetOffset, bytes) || !g_MapFile.Sync()) {
+    if (!WriteMapBytesAt(targetOffset, bytes) || !SyncMapFile()) {
         tell(MapWriteFailedMessage());
         return;
     }

@@ -4,6 +4,7 @@
 #include "platform/TimeText.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -59,14 +60,63 @@ void CloseLogged(CFileStream& stream, const char* what)
 } // namespace
 
 namespace {
+// What the editor knows of a map file as it last loaded or wrote it. Another
+// program that copies over the file, rewrites it in place or appends to it
+// changes its size or its times, though not its device and inode.
+struct FileStamp {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+};
+
+FileStamp g_mapStamp;
+CString g_strInputMapFilePath;
+FileStamp g_inputStamp;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+FileStamp StampOf(const CString& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (path.IsEmpty() || ::stat(path.GetString(), &st) != 0) return stamp;
+    stamp.known = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+
+bool StampUnchanged(const FileStamp& kept, const CString& path)
+{
+    const FileStamp now = StampOf(path);
+    return kept.known && now.known && now.device == kept.device && now.inode == kept.inode && now.size == kept.size &&
+           SameTime(now.modified, kept.modified) && SameTime(now.changed, kept.changed);
+}
+
 // Taken at once: a file chooser opened later changes the current folder.
+CString FullPathOf(const CFileStream& stream, const CString& name)
+{
+    if (!stream.IsOpen()) return CString();
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(name.Bytes(), error);
+    return error ? CString() : CString(full.string());
+}
+
 void KeepMapFilePath()
 {
-    g_strMapFilePath.Empty();
-    if (!g_MapFile.IsOpen()) return;
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(g_strMapFileName.Bytes(), error);
-    if (!error) g_strMapFilePath = CString(full.string());
+    g_strMapFilePath = FullPathOf(g_MapFile, g_strMapFileName);
+    g_mapStamp = StampOf(g_strMapFilePath);
+}
+
+bool PathNamesTheOpenMap()
+{
+    return g_MapFile.IsOpen() && !g_strMapFilePath.IsEmpty() && g_MapFile.IsSameFile(g_strMapFilePath);
 }
 } // namespace
 
@@ -83,16 +133,49 @@ void OpenMapFileReadOnly()
     KeepMapFilePath();
 }
 
-bool MapIsStillTheOpenedFile()
-{
-    return g_MapFile.IsOpen() && !g_strMapFilePath.IsEmpty() && g_MapFile.IsSameFile(g_strMapFilePath);
-}
+bool MapIsStillTheOpenedFile() { return PathNamesTheOpenMap() && StampUnchanged(g_mapStamp, g_strMapFilePath); }
 
 CString MapReplacedMessage()
 {
+    if (PathNamesTheOpenMap())
+        return "The map file '" + g_strMapFileName +
+               "' was changed by another program since the editor loaded it. Nothing was written. Close the map and "
+               "open it again.";
     return "The map file '" + g_strMapFileName +
            "' is no longer the file that was opened: it was replaced, moved or deleted. Nothing was written. Close "
            "the map and open it again.";
+}
+
+void NoteMapWritten()
+{
+    if (!g_mapStamp.known) return;
+    const FileStamp before = g_mapStamp;
+    g_mapStamp = StampOf(g_strMapFilePath);
+    // The second map may be the same file: the editor's write is no
+    // stranger's change to it either.
+    if (g_inputStamp.known && g_inputStamp.device == before.device && g_inputStamp.inode == before.inode)
+        g_inputStamp = g_mapStamp;
+}
+
+bool InputMapIsUnchanged()
+{
+    return g_InputMapFile.IsOpen() && !g_strInputMapFilePath.IsEmpty() &&
+           g_InputMapFile.IsSameFile(g_strInputMapFilePath) && StampUnchanged(g_inputStamp, g_strInputMapFilePath);
+}
+
+void ForgetMapFileStamps()
+{
+    g_strMapFilePath.Empty();
+    g_mapStamp = FileStamp();
+    g_strInputMapFilePath.Empty();
+    g_inputStamp = FileStamp();
+}
+
+CString InputMapChangedMessage()
+{
+    return "The second map '" + g_strInputMapFileName +
+           "' was changed, replaced or deleted by another program since the editor loaded it. Nothing was injected. "
+           "Close it and open it again.";
 }
 
 CString FileReadFailedText(const CString& fileName)
@@ -104,6 +187,8 @@ void OpenInputMapFile()
 {
     OpenLogged(g_InputMapFile, g_strInputMapFileName, CFileStream::kMapFile, "Input MapFile",
                "' opened successfully.\n");
+    g_strInputMapFilePath = FullPathOf(g_InputMapFile, g_strInputMapFileName);
+    g_inputStamp = StampOf(g_strInputMapFilePath);
 }
 
 CString MapOpenFailureMessage(const CString& fileName, const CFileStream& stream)
@@ -135,6 +220,7 @@ void CloseMapFile()
 {
     CloseLogged(g_MapFile, "MapFile");
     g_strMapFilePath.Empty();
+    g_mapStamp = FileStamp();
     for (CString* text : {&g_strMapNickname, &g_strMapFileName, &g_strMapType, &g_strMapFormat, &g_strMagic})
         *text = "None";
     g_strStringIndexText = "No map loaded.";
@@ -152,6 +238,8 @@ void CloseMapFile()
 void CloseInputMapFile()
 {
     CloseLogged(g_InputMapFile, "Input MapFile");
+    g_strInputMapFilePath.Empty();
+    g_inputStamp = FileStamp();
     g_InputMapHeader.m_strIndexOffset.Empty();
     g_InputMapHeader.m_strEofPosition.Empty();
     g_InputMapHeader.m_strMapName.Empty();

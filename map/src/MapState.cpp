@@ -90,5 +90,6 @@ void ResetMapLoadState()
     g_bReadOnlyMode = g_bTagChanged = g_bUpdateNameLocation = g_bMapChanged = g_bTagListFilled = false;
     g_nEofSpace = 0;
     ResetLogFailureReport();
+    ForgetMapFileStamps();
     ResetNamesCut();
 }

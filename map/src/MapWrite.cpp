@@ -1,5 +1,6 @@
 #include "map/MapWrite.h"
 
+#include "map/MapFiles.h"
 #include "map/MapState.h"
 
 bool WriteMapBytesAt(int64_t position, std::string_view bytes, MapWriteLimit limit)
@@ -9,7 +10,17 @@ bool WriteMapBytesAt(int64_t position, std::string_view bytes, MapWriteLimit lim
     const int64_t last = limit == MapWriteLimit::FileEnd ? g_MapFile.FileSize() : int64_t {0xFFFFFFFF};
     if (end > last) return false;
     g_MapFile.SeekWrite(position);
-    return g_MapFile.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const bool written = g_MapFile.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    // Also a write cut short: what it changed is the editor's own.
+    NoteMapWritten();
+    return written;
+}
+
+bool SyncMapFile()
+{
+    const bool synced = g_MapFile.Sync();
+    NoteMapWritten();
+    return synced;
 }
 
 CString MapWriteFailedMessage()

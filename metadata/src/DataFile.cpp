@@ -23,9 +23,9 @@ void LogDataFileOpen(const CString& strFileName, bool opened)
 }
 } // namespace
 
-void OpenDataFile(CString strFileName)
+void OpenDataFile(CString strFileName, unsigned extraMode)
 {
-    g_DataFile.Open(strFileName, CFileStream::kDataFile);
+    g_DataFile.Open(strFileName, CFileStream::kDataFile | extraMode);
     LogDataFileOpen(strFileName, g_DataFile.IsOpen());
 }
 
@@ -52,14 +52,14 @@ bool CloseDataFile()
     return closed;
 }
 
-bool StartDataFile(const CString& strFileName)
+bool StartDataFile(const CString& strFileName, unsigned extraMode)
 {
     // OpenDataFile keeps a file's content for the readers, so a writer
     // empties the file first: an older, longer file leaves nothing behind.
     CFileStream emptier;
-    bool emptied = emptier.Open(strFileName, CFileStream::modeWrite | CFileStream::modeTruncate);
+    bool emptied = emptier.Open(strFileName, CFileStream::modeWrite | CFileStream::modeTruncate | extraMode);
     emptied = emptier.Close() && emptied;
-    OpenDataFile(strFileName);
+    OpenDataFile(strFileName, extraMode);
     return emptied && g_DataFile.IsOpen();
 }
 

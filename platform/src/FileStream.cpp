@@ -149,6 +149,8 @@ bool CFileStream::Open(const CString& name, unsigned mode)
     else if (write) flags = O_WRONLY;
     else flags = O_RDONLY;
     if (write && !(mode & modeNoCreate)) flags |= O_CREAT;
+    const bool noFollow = mode & modeNoFollow;
+    if (noFollow) flags |= O_NOFOLLOW;
     // Truncation waits until the file opened is known not to be held.
     const bool truncate = write && (mode & modeTruncate);
     m_openFailure = OpenFailure::None;
@@ -167,7 +169,7 @@ bool CFileStream::Open(const CString& name, unsigned mode)
         return S_ISDIR(st.st_mode) || (read && !S_ISREG(st.st_mode));
     };
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && refused(st)) {
+    if ((noFollow ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) == 0 && refused(st)) {
         m_openFailure = S_ISDIR(st.st_mode) ? OpenFailure::Folder : OpenFailure::NotRegularFile;
         return false;
     }

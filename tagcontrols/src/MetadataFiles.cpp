@@ -320,7 +320,7 @@ bool InjectMetadataPair(const CString& metaFileName, int32_t tagIndex, bool corr
 
     // Only the injected bytes are written: where the block is smaller than
     // the tag, the tag's bytes past it keep their values.
-    if (!WriteMapBytesAt(metaOffset, raw) || !g_MapFile.Sync()) {
+    if (!WriteMapBytesAt(metaOffset, raw) || !SyncMapFile()) {
         tell(MapWriteFailedMessage());
         return false;
     }

@@ -288,7 +288,7 @@ void CTagInfo::OnSaveChanges()
         return;
     }
     // Written is not yet on the disk: a failed flush may have lost any of it.
-    if (writesMap && !g_MapFile.Sync()) {
+    if (writesMap && !SyncMapFile()) {
         ShowMessage(UnflushedMapWriteMessage(landed));
         return;
     }

@@ -309,7 +309,7 @@ void CTagInfo::OnUpdateItem()
     // Bytes outside the patch are as read, so only the patched run is written.
     if (first < end) {
         const std::string_view run = std::string_view(block).substr(first, end - first);
-        if (!WriteMapBytesAt(static_cast<int64_t>(metaOffset) + first, run) || !g_MapFile.Sync()) {
+        if (!WriteMapBytesAt(static_cast<int64_t>(metaOffset) + first, run) || !SyncMapFile()) {
             ShowMessage(MapWriteFailedMessage());
             return;
         }

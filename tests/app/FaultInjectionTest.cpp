@@ -32,9 +32,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,8 @@ const std::string kDirectWriteFailed =
     "Writing to the map file 'test.map' failed. The change may be only partly written.";
 const std::string kReplaced = "The map file 'test.map' is no longer the file that was opened: it was replaced, moved "
                               "or deleted. Nothing was written. Close the map and open it again.";
+const std::string kChanged = "The map file 'test.map' was changed by another program since the editor loaded it. "
+                             "Nothing was written. Close the map and open it again.";
 std::string ReadFailed(const std::string& file, const std::string& tail)
 {
     return "The file '" + file + "' could not be read: the file system reported an error." + tail;
@@ -259,6 +263,38 @@ protected:
                 EXPECT_EQ(got.map, before) << op.name;
             }
         }
+    }
+
+    // Another program changes the map where it lies, the inode kept: a
+    // backup copied over it with its modification time put back, a byte
+    // rewritten, bytes appended. The operation writes nothing and says so;
+    // run twice on a map left alone, it is never refused.
+    void RefusesAChangeInPlace(const Operation& op)
+    {
+        const std::string path = PathOf("test.map").string();
+        for (const std::string what : {"copied over, its time kept", "rewritten", "grown"}) {
+            Operation changed = op;
+            std::string after;
+            changed.prepare = [&]() {
+                if (op.prepare) op.prepare();
+                WaitPastChangeTime(path);
+                struct stat st {};
+                ::stat(path.c_str(), &st);
+                after = ReadFileBytes(path);
+                after[3] = static_cast<char>(after[3] ^ 0x78);
+                if (what == "grown") after += "\x78";
+                WriteFileBytes(path, after);
+                const timespec times[2] = {st.st_atim, st.st_mtim};
+                if (what == "copied over, its time kept") ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            };
+            const Result got = RunOnce(changed, nullptr, true);
+            EXPECT_EQ(got.messages, std::vector<std::string>{says::kChanged}) << op.name << ", " << what;
+            EXPECT_EQ(got.map, after) << op.name << ", " << what;
+        }
+        Operation twice = op;
+        twice.run = [&op](headless::HeadlessPresenter& user) { op.run(user); op.run(user); };
+        const std::vector<std::string> done(op.success.empty() ? 0 : 2, op.success);
+        EXPECT_EQ(RunOnce(twice, nullptr).messages, done) << op.name;
     }
 
     static void RunTagControls(int tag)
@@ -545,6 +581,13 @@ TEST_F(FaultSuite, AReplacedOrDeletedMapIsRefused)
     for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
                                 MapInfo(), StringIndex()})
         RefusesAnotherMap(op);
+}
+
+TEST_F(FaultSuite, AMapChangedInPlaceByAnotherProgramIsRefused)
+{
+    for (const Operation& op : {SaveNameInPlace(), SaveNameMoved(), UpdateItem(), InjectMetadata(), DirectInject(),
+                                MapInfo(), StringIndex()})
+        RefusesAChangeInPlace(op);
 }
 
 TEST_F(FaultSuite, AFailedCloseOfTheMapIsLoggedAsFailed)

@@ -453,6 +453,12 @@ TEST_F(DirectInjectTest, AMapThatIsTheScratchFileIsNeverEmptied)
 
     // The open map, hard-linked into the scratch folder as "Temp.data".
     std::filesystem::create_hard_link(PathOf("open.map"), scratch);
+    // A new link changes the map's change time, as another program would:
+    // the map is opened again.
+    CloseMapFile();
+    g_strMapFileName = "open.map";
+    OpenMapFile();
+    LoadOpenMap(nullptr);
     second.Write("second.map");
     EXPECT_EQ(InjectThroughDialog(0, 0, 1),
               (Texts {"The file '" + scratch + "' is open in the editor as 'open.map'. Nothing was injected."}));

@@ -51,6 +51,8 @@ TEST_F(FileSafetyTest, ATruncatingOpenOfAHeldFileIsRefusedUnderEveryName)
         CFileStream writer;
         for (unsigned mode : {CFileStream::kScratchText, CFileStream::kWriteBinaryNew, CFileStream::kLogFile}) {
             EXPECT_FALSE(writer.Open(name, mode));
+            // A scratch file is never opened through a link at all.
+            if (mode == CFileStream::kScratchText && std::string(name) == "sym.dat") continue;
             EXPECT_EQ(writer.LastOpenFailure(), CFileStream::OpenFailure::HeldOpen);
             EXPECT_EQ(writer.HeldFileName(), "m.map");
         }

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <filesystem>
 
 namespace travik::test {
 
@@ -26,6 +27,12 @@ QApplication& TestApplication()
         // any desktop the editor is used on: the tests get a desktop's.
         if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
             qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=" TRAVIK_TEST_SCREEN_CONFIG));
+        // Without one, Qt makes a runtime folder in the temporary folder and
+        // leaves it there: the tests bring one that goes when they end.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const std::filesystem::path runtime = MakeProcessFolder("travik-runtime");
+            if (!runtime.empty()) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        }
         auto* app = new QApplication(argc, argv);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         std::setlocale(LC_NUMERIC, "C"); // as the program does after Qt's start

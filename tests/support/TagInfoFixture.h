@@ -84,6 +84,8 @@ protected:
     {
         g_MapFile.SeekWrite(at);
         g_MapFile.Write(bytes);
+        // Through the editor's own stream: not another program's change.
+        NoteMapWritten();
     }
     static void Put(std::string& file, uint32_t at, const std::string& bytes)
     {

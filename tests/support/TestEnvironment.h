@@ -1,6 +1,6 @@
 // Every test runs in a fresh temporary working directory (the editor writes
-// Log.txt and scratch files into the current directory) with the
-// process-wide state returned to its start-up values.
+// Log.txt into the current directory, and the user's files are chosen
+// there) with the process-wide state returned to its start-up values.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,19 @@ private:
     std::filesystem::path m_dir;
     std::filesystem::path m_previous;
 };
+
+// Makes a folder under the temporary folder, named from the prefix, that is
+// removed with what it holds when the process that made it ends, also when
+// it ends before a test's TearDown (a death test's child that exits). A
+// forked child's end leaves its parent's folders alone. Empty when none
+// could be made.
+std::filesystem::path MakeProcessFolder(const std::string& prefix);
+// Removes such a folder now.
+void RemoveProcessFolder(const std::filesystem::path& folder);
+
+// Waits until the clock that stamps files has moved past the file's change
+// time, so that a change made next gives the file another one.
+void WaitPastChangeTime(const std::filesystem::path& path);
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);

@@ -144,7 +144,7 @@ void CHaloMapInfo::OnSaveChanges()
         }
         written.push_back(write.label);
     }
-    if (!writes.empty() && !g_MapFile.Sync()) {
+    if (!writes.empty() && !SyncMapFile()) {
         // Nothing is known to be on the disk: every field may be in part.
         g_bMapChanged = true;
         ShowMessage(UnflushedMapWriteMessage(written));

@@ -103,7 +103,7 @@ void CStringIndexDialog::OnUpdate()
         ShowMessage(MapReplacedMessage());
         return;
     }
-    const bool written = WriteMapBytesAt(position, bytes) && g_MapFile.Sync();
+    const bool written = WriteMapBytesAt(position, bytes) && SyncMapFile();
     g_bMapChanged = true;
     if (!written) {
         // One write: only the text itself, or part of it, may have landed.

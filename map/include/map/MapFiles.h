@@ -14,11 +14,23 @@ void CloseInputMapFile();
 // The open map's full path, taken when it was opened; empty when no map is open.
 extern CString g_strMapFilePath;
 
-// True when the open map's path still names the file the stream holds: a
-// map replaced, moved or deleted since would take writes that are lost.
-bool MapIsStillTheOpenedFile();
-// The refusal when it is not.
+// True when the open map's path still names the file the stream holds and
+// no other program changed that file since the editor loaded it or last
+// wrote it (its size and its modification and change times are as they
+// were): a map replaced, moved, deleted, copied over or rewritten since
+// would take writes at the places of an index it no longer has.
+[[nodiscard]] bool MapIsStillTheOpenedFile();
+// The refusal when it is not, for the case that holds.
 CString MapReplacedMessage();
+// Called after each of the editor's own writes into the open map (after
+// its flush): a change the editor made itself is never another program's.
+void NoteMapWritten();
+// The same test for the second map, before Direct inject reads it: its
+// index was loaded from the file as it was then.
+[[nodiscard]] bool InputMapIsUnchanged();
+CString InputMapChangedMessage();
+// Forgets both maps' paths and stamps (the process-wide state's reset).
+void ForgetMapFileStamps();
 // A read refused by the file system (not the end of the file), naming the
 // file; the caller adds what was left undone.
 CString FileReadFailedText(const CString& fileName);

@@ -85,7 +85,7 @@ extern TagEntry g_InputTags[kMaxTags];
 extern IndexHeaderInfo g_IndexHeader;
 extern IndexHeaderInfo g_InputIndexHeader;
 extern ScanRecord g_ScanRecords[kMaxScanRecords];
-// The text converter's scratch stream, on "temp.txt" in the current directory.
+// The text converter's scratch stream, on "temp.txt" in the scratch folder.
 extern CFileStream g_TempTextFile;
 
 extern HTREEITEM g_hTagClassSet[4];

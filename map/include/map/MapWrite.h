@@ -20,8 +20,13 @@ enum class MapWriteLimit {
 // Writes the bytes at a position of the open map. False, with nothing
 // written, when no map is open or the bytes would reach past the limit;
 // false too when the write fails. It does not flush: a change is done only
-// once the caller's g_MapFile.Sync() has succeeded.
+// once the caller's SyncMapFile() has succeeded.
 bool WriteMapBytesAt(int64_t position, std::string_view bytes, MapWriteLimit limit = MapWriteLimit::FileEnd);
+
+// Pushes the open map's writes to the disk. Whether or not that succeeded,
+// the file as it now stands is the editor's own doing, never another
+// program's change.
+[[nodiscard]] bool SyncMapFile();
 
 // What the user is told when a write into the open map failed or may not
 // have reached the disk: "Writing to the map file 'name' failed. The change

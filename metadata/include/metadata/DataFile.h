@@ -29,15 +29,16 @@
 
 // Opens g_DataFile on the name for reading and writing in text mode (a
 // missing file is created empty, an existing one keeps its content) and
-// logs whether it opened.
-void OpenDataFile(CString strFileName);
+// logs whether it opened. extraMode adds open modes (modeNoFollow for a
+// scratch file).
+void OpenDataFile(CString strFileName, unsigned extraMode = 0);
 // Closes g_DataFile if it is open and logs whether it is closed now.
 // False when the close reported an error (what was written may be lost).
 bool CloseDataFile();
 // A writer's start: empties the file (creating it when missing), then
 // OpenDataFile, so that the file ends up holding only what is written now.
 // True when g_DataFile is open on the emptied file.
-bool StartDataFile(const CString& strFileName);
+bool StartDataFile(const CString& strFileName, unsigned extraMode = 0);
 // OpenDataFile for a reader that only reads: the file must exist, and a
 // read-only file opens. Logged as OpenDataFile logs.
 void OpenDataFileForReading(const CString& strFileName);

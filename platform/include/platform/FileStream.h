@@ -17,13 +17,14 @@ public:
         modeBinary = 1u << 2,
         modeTruncate = 1u << 3,
         modeNoCreate = 1u << 4, // the file must already exist
+        modeNoFollow = 1u << 5, // a symbolic link in the name's last part is refused, never followed
     };
 
     // The open modes the editor uses.
     static constexpr unsigned kMapFile = modeRead | modeWrite | modeBinary | modeNoCreate;
     static constexpr unsigned kMapFileReadOnly = modeRead | modeBinary | modeNoCreate;
     static constexpr unsigned kLogFile = modeWrite | modeTruncate;
-    static constexpr unsigned kScratchText = modeRead | modeWrite | modeTruncate;
+    static constexpr unsigned kScratchText = modeRead | modeWrite | modeTruncate | modeNoFollow;
     static constexpr unsigned kDataFile = modeRead | modeWrite;
     static constexpr unsigned kWriteBinaryNew = modeWrite | modeBinary | modeTruncate;
     static constexpr unsigned kReadWriteBinaryCreate = modeRead | modeWrite | modeBinary;
