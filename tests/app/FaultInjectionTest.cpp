@@ -6,6 +6,7 @@
 // and no byte of the map outside the operation's target changes.
 #include "directinject/DirectInjectDialog.h"
 #include "map/MapFiles.h"
+#include "map/MapLoad.h"
 #include "map/MapState.h"
 #include "platform/FileStream.h"
 #include "platform/ScratchFolder.h"
@@ -292,7 +293,13 @@ protected:
             EXPECT_EQ(got.map, after) << op.name << ", " << what;
         }
         Operation twice = op;
-        twice.run = [&op](headless::HeadlessPresenter& user) { op.run(user); op.run(user); };
+        twice.run = [&op](headless::HeadlessPresenter& user) {
+            op.run(user);
+            // The main window reloads after a change, as between two openings.
+            if (g_bTagChanged || g_bMapChanged) ReadOpenMapAndIndex(nullptr);
+            g_bTagChanged = g_bMapChanged = false;
+            op.run(user);
+        };
         const std::vector<std::string> done(op.success.empty() ? 0 : 2, op.success);
         EXPECT_EQ(RunOnce(twice, nullptr).messages, done) << op.name;
     }
