@@ -649,8 +649,8 @@ TEST_F(MetadataFilesTest, AFailedSaveLeavesTheOlderPairWhole)
                 const bool saved = SaveMetadataPair("old", 0, [&](const CString& text) { told.push_back(text.Bytes()); });
                 const std::string expected = limit == 20 ? "The metadata file 'old'" : "The data file 'old.data'";
                 if (saved || told.size() != 1 ||
-                    told[0] != expected + " could not be written. Metadata was not saved; the files of that name are "
-                                          "as they were.")
+                    told[0] != expected + " could not be written (File too large). Metadata was not saved; the "
+                                          "files of that name are as they were.")
                     code = 1;
             }
             g_DataFile.Close();
