@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <string>
@@ -313,14 +312,6 @@ int InChild(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 
-// Drops this (child) process to an unprivileged user.
-bool BecomeNobody()
-{
-    const uid_t nobody = 65534;
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
-           ::setresuid(nobody, nobody, nobody) == 0;
-}
-
 // The copies of older bytes in the scratch folder.
 int OlderCopies(const std::filesystem::path& scratch)
 {
@@ -337,31 +328,6 @@ bool Replace(const char* name, const std::string& bytes, CFileReplacement& repla
     if (!replacement.Begin(stream, name, CFileStream::kWriteBinaryNew)) return false;
     static_cast<void>(stream.Write(bytes));
     return replacement.Finish() && CommitReplacements({&replacement}) == nullptr;
-}
-
-TEST_F(FileSafetyTest, AFileOfAnotherUserThatThisUserMayNotWriteIsRefused)
-{
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    // A folder anyone may write, as /tmp is, holding root's file.
-    ::chmod(Dir().c_str(), 0755);
-    std::filesystem::create_directory(PathOf("shared"));
-    ::chmod(PathOf("shared").c_str(), 01777);
-    WriteFileBytes(PathOf("shared/theirs"), kMapBytes);
-    ::chmod(PathOf("shared/theirs").c_str(), 0644);
-    const int failed = InChild([] {
-        if (!BecomeNobody()) return 77;
-        CFileReplacement theirs;
-        const bool replaced = Replace("shared/theirs", "taken over", theirs);
-        return int(replaced) + int(theirs.LastFailure() != CFileReplacement::Failure::NotWritable) +
-               int(theirs.ErrorText() != "Permission denied");
-    });
-    ASSERT_NE(failed, 77) << "could not become another user";
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(ReadFileBytes(PathOf("shared/theirs")), kMapBytes);
-    struct stat st {};
-    ::stat(PathOf("shared/theirs").c_str(), &st);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PathOf("shared")), {}), 1);
 }
 
 // What a rename would lose keeps the file written in place: a second name

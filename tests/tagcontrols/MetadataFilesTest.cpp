@@ -745,7 +745,7 @@ TEST_F(MetadataFilesTest, SaveTellsTheSystemsReasonAndNamesTheFileThatFailed)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFileBytes("shared/theirs"), olderMeta);
-    EXPECT_FALSE(std::filesystem::exists("shared/theirs.data"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("shared"), {}), 1); // no temporary left
 }
 
 TEST_F(MetadataFilesTest, InjectNamesAFolderAndOnlyReadsThePair)
