@@ -20,18 +20,24 @@ CString ReplacementFailureText(const CString& what, const CFileReplacement& fail
     using Failure = CFileReplacement::Failure;
     const CString named = "The " + what + " '" + failed.Target() + "'";
     switch (failed.LastFailure()) {
-    case Failure::Folder: return named + " is a folder.";
-    case Failure::HeldOpen: return HeldOpenText(failed.Target(), failed.HeldFileName());
-    case Failure::NotWritable: return named + " cannot be written" + Reason(failed) + ".";
-    case Failure::Create: return named + " could not be made in its folder" + Reason(failed) + ".";
+    case Failure::Folder:
+        return named + " is a folder.";
+    case Failure::HeldOpen:
+        return HeldOpenText(failed.Target(), failed.HeldFileName());
+    case Failure::NotWritable:
+        return named + " cannot be written" + Reason(failed) + ".";
+    case Failure::Create:
+        return named + " could not be made in its folder" + Reason(failed) + ".";
     case Failure::NoCopy:
         return named + " was not written: no copy of its older bytes could be kept" + Reason(failed) + ".";
-    case Failure::Replace: return named + " could not be replaced" + Reason(failed) + ".";
+    case Failure::Replace:
+        return named + " could not be replaced" + Reason(failed) + ".";
     case Failure::FolderSync:
         return "The folder of the " + what + " '" + failed.Target() + "' could not be synced" + Reason(failed) +
                ": the new file may not be on the disk.";
     case Failure::None:
-    case Failure::Write: break;
+    case Failure::Write:
+        break;
     }
     return named + " could not be written" + Reason(failed) + ".";
 }
@@ -55,6 +61,7 @@ CString ReplacementReport(const CFileReplacement& failed, const CString& notDone
     // Refused before anything was written, or a device that keeps nothing.
     const bool nothingToKeep =
         failed.LastFailure() == Failure::Folder || failed.LastFailure() == Failure::HeldOpen || failed.IsDevice();
-    return text + OlderFilesText({&failed}, nothingToKeep ? notDone + "." : notDone + "; the file of that name is as it was.",
+    return text + OlderFilesText({&failed},
+                                 nothingToKeep ? notDone + "." : notDone + "; the file of that name is as it was.",
                                  notDone + ".");
 }

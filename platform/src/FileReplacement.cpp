@@ -24,7 +24,10 @@ PathParts SplitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::string SystemText(int error) { return error != 0 ? std::strerror(error) : std::string(); }
+std::string SystemText(int error)
+{
+    return error != 0 ? std::strerror(error) : std::string();
+}
 
 // A unique, hidden name beside the target, reserved by creating it.
 int MakeTemporaryBeside(const std::string& target, const char* tag, std::string& path)
@@ -37,8 +40,7 @@ int MakeTemporaryBeside(const std::string& target, const char* tag, std::string&
 
 // The names of a file's extended attributes; none where its file system
 // keeps none.
-template <typename List>
-bool AttributeNames(List list, std::vector<std::string>& names)
+template <typename List> bool AttributeNames(List list, std::vector<std::string>& names)
 {
     names.clear();
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -95,7 +97,8 @@ bool MatchAttributes(int fd, const struct stat& older, const std::string& olderP
             return false;
     for (const std::string& name : olderNames) {
         std::string value;
-        if (!AttributeValue(olderPath, name, value) || ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+        if (!AttributeValue(olderPath, name, value) ||
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
     if (::fchmod(fd, older.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
@@ -205,8 +208,10 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
                 ::fchmod(fd, 0666 & ~mask);
             }
             ::close(fd);
-            if (same) m_temporary = temporary;
-            else ::unlink(temporary.c_str());
+            if (same)
+                m_temporary = temporary;
+            else
+                ::unlink(temporary.c_str());
             byRename = same;
         }
     }
@@ -278,8 +283,10 @@ bool CFileReplacement::PutOlderBack()
     const int fd = ::mkostemp(kept.data(), O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
-        if (::rename(m_copyPath.c_str(), kept.c_str()) == 0) m_copyPath = kept;
-        else ::unlink(kept.c_str());
+        if (::rename(m_copyPath.c_str(), kept.c_str()) == 0)
+            m_copyPath = kept;
+        else
+            ::unlink(kept.c_str());
     }
     m_olderCopy = m_copyPath;
     m_copyPath.clear(); // never removed
@@ -388,8 +395,10 @@ int KeepOlder(Kept& kept, const struct stat& st)
 // Gives up a second name made for a file that was not renamed over.
 void Unkeep(Kept& kept)
 {
-    if (kept.movedAside) ::rename(kept.backup.c_str(), kept.target.c_str());
-    else if (!kept.backup.empty()) ::unlink(kept.backup.c_str());
+    if (kept.movedAside)
+        ::rename(kept.backup.c_str(), kept.target.c_str());
+    else if (!kept.backup.empty())
+        ::unlink(kept.backup.c_str());
     kept.backup.clear();
     kept.movedAside = false;
 }
@@ -397,8 +406,10 @@ void Unkeep(Kept& kept)
 // Puts the older file back over a target that was renamed over.
 void PutBack(const Kept& kept)
 {
-    if (!kept.backup.empty()) ::rename(kept.backup.c_str(), kept.target.c_str());
-    else if (!kept.existed) ::unlink(kept.target.c_str());
+    if (!kept.backup.empty())
+        ::rename(kept.backup.c_str(), kept.target.c_str());
+    else if (!kept.existed)
+        ::unlink(kept.target.c_str());
 }
 } // namespace
 
@@ -423,7 +434,7 @@ CFileReplacement* CommitReplacements(std::initializer_list<CFileReplacement*> re
     std::vector<Kept> kept;
     for (CFileReplacement* replacement : replacements) {
         if (replacement->m_direct || replacement->m_inPlace) continue;
-        Kept step {replacement, replacement->m_renameTo, {}, false, false};
+        Kept step{replacement, replacement->m_renameTo, {}, false, false};
         struct stat st {};
         step.existed = ::lstat(step.target.c_str(), &st) == 0;
         const int error = step.existed ? KeepOlder(step, st) : 0;

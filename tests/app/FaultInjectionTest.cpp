@@ -91,7 +91,7 @@ struct Region {
 struct FaultSpot {
     Kind kind;
     std::string file;
-    std::vector<std::string> told; // a text ending in '*' is the start of one
+    std::vector<std::string> told;  // a text ending in '*' is the start of one
     int64_t firstCases = INT64_MAX; // only the first k that count (a later one strikes a read-only close)
 };
 
@@ -366,10 +366,12 @@ protected:
 
     Operation SaveMetadata()
     {
-        const std::vector<std::string> meta {says::NotWritten("metadata file", "saved.meta", says::kNoSpace, says::kPairKept),
-                                             says::NotWritten("metadata file", "saved.meta", says::kIo, says::kPairKept)};
-        const std::vector<std::string> data {says::NotWritten("data file", "saved.meta.data", says::kNoSpace, says::kPairKept),
-                                             says::NotWritten("data file", "saved.meta.data", says::kIo, says::kPairKept)};
+        const std::vector<std::string> meta{
+            says::NotWritten("metadata file", "saved.meta", says::kNoSpace, says::kPairKept),
+            says::NotWritten("metadata file", "saved.meta", says::kIo, says::kPairKept)};
+        const std::vector<std::string> data{
+            says::NotWritten("data file", "saved.meta.data", says::kNoSpace, says::kPairKept),
+            says::NotWritten("data file", "saved.meta.data", says::kIo, says::kPairKept)};
         return {"Save Metadata", nullptr,
                 [this](headless::HeadlessPresenter& user) {
                     user.ExpectDialog("Tag Controls").Click(IDC_SAVE_METADATA).Escape();
@@ -409,8 +411,10 @@ protected:
                                                      "' could not be put back: they are kept in '*"));
         }
         op.check = [this, olderMeta, olderData](const Result& got, bool faulted) -> std::string {
-            const std::string meta = ReadFileBytes(PathOf("saved.meta")), data = ReadFileBytes(PathOf("saved.meta.data"));
-            if (ReadFileBytes(PathOf("saved.meta.link")) != meta || ReadFileBytes(PathOf("saved.meta.data.link")) != data)
+            const std::string meta = ReadFileBytes(PathOf("saved.meta")),
+                              data = ReadFileBytes(PathOf("saved.meta.data"));
+            if (ReadFileBytes(PathOf("saved.meta.link")) != meta ||
+                ReadFileBytes(PathOf("saved.meta.data.link")) != data)
                 return "a second name was parted from its file";
             if (!faulted) return meta == olderMeta || data == olderData ? "the pair was not written" : "";
             if (meta != olderMeta || data != olderData) return "the older bytes are not back";
@@ -531,8 +535,8 @@ protected:
 
     Operation Export(int button, const char* name)
     {
-        const std::vector<std::string> failed {says::NotWritten("file", "export.bin", says::kNoSpace, says::kExportKept),
-                                               says::NotWritten("file", "export.bin", says::kIo, says::kExportKept)};
+        const std::vector<std::string> failed{says::NotWritten("file", "export.bin", says::kNoSpace, says::kExportKept),
+                                              says::NotWritten("file", "export.bin", says::kIo, says::kExportKept)};
         return {name, nullptr,
                 [button](headless::HeadlessPresenter& user) {
                     user.ExpectDialog("Export...").Click(button).Escape();
@@ -550,8 +554,9 @@ protected:
 
     Operation Options()
     {
-        const std::vector<std::string> failed {says::NotWritten("file", "Travik.dat", says::kNoSpace, says::kSettingsKept),
-                                               says::NotWritten("file", "Travik.dat", says::kIo, says::kSettingsKept)};
+        const std::vector<std::string> failed{
+            says::NotWritten("file", "Travik.dat", says::kNoSpace, says::kSettingsKept),
+            says::NotWritten("file", "Travik.dat", says::kIo, says::kSettingsKept)};
         return {"Options", nullptr,
                 [](headless::HeadlessPresenter& user) {
                     user.ExpectDialog("Options").Click(IDC_OPTIONS_SAVE).Escape();
@@ -707,7 +712,8 @@ TEST_F(FaultSuite, AFileSizeLimitFailsExportsAndSavesAloud)
             CExportDialog dlg;
             dlg.DoModal();
             if (user.Shown().size() < 3 ||
-                user.Shown()[2].Text(IDC_MESSAGE) != says::NotWritten("file", "export.bin", "File too large", says::kExportKept).c_str())
+                user.Shown()[2].Text(IDC_MESSAGE) !=
+                    says::NotWritten("file", "export.bin", "File too large", says::kExportKept).c_str())
                 ++bad;
         }
         // The tag's metadata file runs past a lower limit.
@@ -715,7 +721,8 @@ TEST_F(FaultSuite, AFileSizeLimitFailsExportsAndSavesAloud)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::vector<CString> told;
         if (SaveMetadataPair("small.meta", 1, [&](const CString& t) { told.push_back(t); })) ++bad;
-        if (told != std::vector<CString>{says::NotWritten("metadata file", "small.meta", "File too large", says::kPairKept).c_str()})
+        if (told != std::vector<CString>{
+                        says::NotWritten("metadata file", "small.meta", "File too large", says::kPairKept).c_str()})
             ++bad;
         return bad;
     });
@@ -747,7 +754,8 @@ TEST_F(FaultSuite, AFullSmallFileSystemFailsExportsAloud)
         CExportDialog dlg;
         dlg.DoModal();
         if (user.Shown().size() < 3 ||
-            user.Shown()[2].Text(IDC_MESSAGE) != says::NotWritten("file", "export.bin", says::kNoSpace, says::kExportKept).c_str())
+            user.Shown()[2].Text(IDC_MESSAGE) !=
+                says::NotWritten("file", "export.bin", says::kNoSpace, says::kExportKept).c_str())
             ++bad;
         ::umount(small.c_str());
         return bad;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,7 +25,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <csignal>
 #include <unistd.h>
 #include <vector>
 
@@ -360,11 +360,16 @@ TEST_F(FileSafetyTest, ARenameNeverLosesANameAnOwnerOrAnAttribute)
     const std::string value("\x78\0v", 3);
     if (::setxattr(PathOf("x").c_str(), "user.travik", value.data(), value.size(), 0) != 0)
         GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
-    // An ACL granting the other user read: owner rw, user 65534 r, group r, mask r, other none.
-    const unsigned char acl[] = {2, 0, 0, 0, 1, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0,    4, 0,    0xFE, 0xFF,
-                                 0, 0, 4, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-    const bool withAcl = ::setxattr(PathOf("x").c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+    // An ACL: version 2, then tag, permissions and id of each entry: owner
+    // rw, user 65534 r, group r, mask r, other nothing.
+    const std::string acl("\x02\0\0\0"
+                          "\x01\0\x06\0\xFF\xFF\xFF\xFF"
+                          "\x02\0\x04\0\xFE\xFF\0\0"
+                          "\x04\0\x04\0\xFF\xFF\xFF\xFF"
+                          "\x10\0\x04\0\xFF\xFF\xFF\xFF"
+                          "\x20\0\0\0\xFF\xFF\xFF\xFF",
+                          44);
+    const bool withAcl = ::setxattr(PathOf("x").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     CFileReplacement attributed;
     ASSERT_TRUE(Replace("x", "new x", attributed));
     EXPECT_EQ(ReadFileBytes(PathOf("x")), "new x");
@@ -372,10 +377,9 @@ TEST_F(FileSafetyTest, ARenameNeverLosesANameAnOwnerOrAnAttribute)
     EXPECT_EQ(::getxattr(PathOf("x").c_str(), "user.travik", got, sizeof got), 3);
     EXPECT_EQ(std::string(got, 3), value);
     if (withAcl) {
-        unsigned char gotAcl[64] = {};
-        ASSERT_EQ(::getxattr(PathOf("x").c_str(), "system.posix_acl_access", gotAcl, sizeof gotAcl),
-                  static_cast<ssize_t>(sizeof acl));
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(gotAcl), sizeof acl), std::string(reinterpret_cast<const char*>(acl), sizeof acl));
+        char gotAcl[64] = {};
+        const ssize_t size = ::getxattr(PathOf("x").c_str(), "system.posix_acl_access", gotAcl, sizeof gotAcl);
+        EXPECT_EQ(std::string(gotAcl, static_cast<size_t>(std::max<ssize_t>(size, 0))), acl);
     }
     EXPECT_TRUE(HiddenFiles().empty());
 }
@@ -389,7 +393,8 @@ TEST_F(FileSafetyTest, AWritableFileInALockedFolderIsWrittenInPlace)
     const int fd = ::open(PathOf("locked").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
         ::close(fd);
         GTEST_SKIP() << "the folder cannot be locked here: " << std::strerror(errno);
     }

@@ -702,7 +702,7 @@ TEST_F(MetadataFilesTest, SaveTellsTheSystemsReasonAndNamesTheFileThatFailed)
         CFileStream::InjectFault(c.fault);
         EXPECT_FALSE(Save("x", 0));
         CFileStream::ClearFault();
-        EXPECT_EQ(messages, std::vector<std::string> {c.message});
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
         if (c.fault.op != Op::Sync || c.fault.fileName == "x") {
             EXPECT_EQ(ReadFileBytes("x"), olderMeta);
             EXPECT_EQ(ReadFileBytes("x.data"), olderData);
@@ -716,7 +716,7 @@ TEST_F(MetadataFilesTest, SaveTellsTheSystemsReasonAndNamesTheFileThatFailed)
     std::filesystem::create_hard_link("x.data", "y.data");
     messages.clear();
     EXPECT_TRUE(Save("x", 0));
-    EXPECT_EQ(messages, std::vector<std::string> {"Metadata saved successfully."});
+    EXPECT_EQ(messages, std::vector<std::string>{"Metadata saved successfully."});
     EXPECT_EQ(ReadFileBytes("y"), ReadFileBytes("x"));
     EXPECT_EQ(ReadFileBytes("y.data"), kHeadTop + "t\r\nbitm\r\n\r\n\r\n16\r\nLoneID|4|t|bitm|\r\n");
 
@@ -737,8 +737,9 @@ TEST_F(MetadataFilesTest, SaveTellsTheSystemsReasonAndNamesTheFileThatFailed)
             ::_exit(77);
         messages.clear();
         const bool saved = Save("shared/theirs", 0);
-        ::_exit(saved || messages != std::vector<std::string> {"The metadata file 'shared/theirs' cannot be written "
-                                                               "(Permission denied)." + kept});
+        ::_exit(saved || messages != std::vector<std::string>{"The metadata file 'shared/theirs' cannot be written "
+                                                              "(Permission denied)." +
+                                                              kept});
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -84,9 +84,9 @@ private:
     bool m_finished = false;
     bool m_direct = false;
     bool m_inPlace = false;
-    bool m_changed = false;  // the target in place was opened, so truncated
-    int m_targetFd = -1;     // the target written in place, to put its older bytes back
-    int m_copyFd = -1;       // the copy of those bytes
+    bool m_changed = false; // the target in place was opened, so truncated
+    int m_targetFd = -1;    // the target written in place, to put its older bytes back
+    int m_copyFd = -1;      // the copy of those bytes
     std::string m_copyPath;
     int64_t m_olderSize = 0;
 };
