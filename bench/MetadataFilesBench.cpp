@@ -72,6 +72,26 @@ void SaveMetadataOfAOneMegabyteTag(benchmark::State& state)
 }
 BENCHMARK(SaveMetadataOfAOneMegabyteTag)->Unit(benchmark::kMillisecond);
 
+// The same pair, each file with a second name, so written in place after
+// a copy of its older bytes is kept.
+void SaveMetadataOfAOneMegabyteTagInPlace(benchmark::State& state)
+{
+    OpenMap();
+    SaveMetadataPair("bench.meta", kTag, [](const CString&) {});
+    for (const char* name : {"bench.meta", "bench.meta.data"}) {
+        std::filesystem::remove(std::string(name) + ".link");
+        std::filesystem::create_hard_link(name, std::string(name) + ".link");
+    }
+    CString last;
+    for (auto _ : state) SaveMetadataPair("bench.meta", kTag, [&](const CString& text) { last = text; });
+    if (last != "Metadata saved successfully.") state.SkipWithError(last.GetString());
+    if (ReadFileBytes("bench.meta.link") != ReadFileBytes("bench.meta")) state.SkipWithError("not written in place");
+    state.counters["bytes"] = g_Tags[kTag].m_nMetaSize;
+    for (const char* name : {"bench.meta.link", "bench.meta.data.link"}) std::filesystem::remove(name);
+    ResetMapState();
+}
+BENCHMARK(SaveMetadataOfAOneMegabyteTagInPlace)->Unit(benchmark::kMillisecond);
+
 void CorrectedInjectOfAOneMegabyteTag(benchmark::State& state)
 {
     OpenMap();

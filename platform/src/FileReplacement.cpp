@@ -1,10 +1,13 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/ScratchFolder.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,21 +24,110 @@ PathParts SplitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+std::string SystemText(int error)
+{
+    return error != 0 ? std::strerror(error) : std::string();
+}
+
 // A unique, hidden name beside the target, reserved by creating it.
 int MakeTemporaryBeside(const std::string& target, const char* tag, std::string& path)
 {
     const PathParts parts = SplitPath(target);
     // Kept well under the longest name a folder takes.
     path = parts.folder + "/." + parts.base.substr(0, 200) + tag + "XXXXXX";
-    return ::mkstemp(path.data());
+    return ::mkostemp(path.data(), O_CLOEXEC);
 }
 
-void SyncFolder(const std::string& target)
+// The names of a file's extended attributes; none where its file system
+// keeps none.
+template <typename List> bool AttributeNames(List list, std::vector<std::string>& names)
 {
-    const int fd = ::open(SplitPath(target).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    names.clear();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        std::string buffer(static_cast<size_t>(size), '\0');
+        const ssize_t got = list(buffer.data(), buffer.size());
+        if (got < 0 && errno == ERANGE) continue; // grown in between
+        if (got < 0) return errno == ENOTSUP;
+        buffer.resize(static_cast<size_t>(got));
+        for (size_t at = 0; at < buffer.size();) {
+            size_t end = buffer.find('\0', at);
+            if (end == std::string::npos) end = buffer.size();
+            if (end > at) names.push_back(buffer.substr(at, end - at));
+            at = end + 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool AttributeValue(const std::string& path, const std::string& name, std::string& value)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.assign(static_cast<size_t>(size), '\0');
+        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        value.resize(static_cast<size_t>(got));
+        return true;
+    }
+    return false;
+}
+
+// Gives the new file the older one's group, extended attributes (its ACL
+// among them) and mode; false (errno set) when the new file cannot be made
+// the same, so that a rename would lose something of the older file.
+bool MatchAttributes(int fd, const struct stat& older, const std::string& olderPath)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_gid != older.st_gid && ::fchown(fd, static_cast<uid_t>(-1), older.st_gid) != 0) return false;
+    std::vector<std::string> olderNames, newNames;
+    if (!AttributeNames([&](char* list, size_t size) { return ::listxattr(olderPath.c_str(), list, size); },
+                        olderNames) ||
+        !AttributeNames([&](char* list, size_t size) { return ::flistxattr(fd, list, size); }, newNames))
+        return false;
+    // What the new file took from its folder (a default ACL) and the older one has not.
+    for (const std::string& name : newNames)
+        if (std::find(olderNames.begin(), olderNames.end(), name) == olderNames.end() &&
+            ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    for (const std::string& name : olderNames) {
+        std::string value;
+        if (!AttributeValue(olderPath, name, value) ||
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    if (::fchmod(fd, older.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
+    if (now.st_uid == older.st_uid && now.st_gid == older.st_gid && (now.st_mode & 07777) == (older.st_mode & 07777))
+        return true;
+    errno = EPERM;
+    return false;
+}
+
+// Copies the whole of one file over the start of another; 0 or the
+// system's error. size gets the bytes copied.
+int CopyBytes(int from, int to, int64_t& size)
+{
+    std::vector<char> buffer(64 * 1024);
+    size = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer.data() + done, static_cast<size_t>(got - done), size + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return errno;
+            if (put == 0) return EIO;
+            done += put;
+        }
+        size += got;
+    }
 }
 } // namespace
 
@@ -55,8 +147,11 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
     m_heldName.Empty();
     m_failure = Failure::None;
     m_errorText.clear();
+    m_olderCopy.clear();
     m_finished = false;
+    m_direct = false;
     m_renameTo.clear();
+    m_olderExists = false;
     const std::string& path = target.Bytes();
     if (path.empty() || path.find('\0') != std::string::npos) return Fail(Failure::Create, "no file name");
 
@@ -71,10 +166,11 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
                 m_heldName = stream.HeldFileName();
                 return Fail(Failure::HeldOpen);
             }
-            return Fail(Failure::Create, stream.LastOpenErrorText());
+            return Fail(Failure::NotWritable, stream.LastOpenErrorText());
         }
         m_stream = &stream;
         m_direct = true;
+        errno = 0;
         return true;
     }
     // Through a link the file it names is replaced, the link kept.
@@ -86,42 +182,158 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
             std::free(resolved);
         }
     }
+    m_olderExists = exists;
+    m_older = st;
+    // Refused where a plain open for writing would be, whoever may rename
+    // in the folder.
+    if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(Failure::NotWritable, SystemText(errno));
 
-    std::string temporary;
-    const int fd = MakeTemporaryBeside(m_renameTo, ".", temporary);
-    if (fd < 0) return Fail(Failure::Create, std::strerror(errno));
-    mode_t permissions;
-    if (exists) {
-        permissions = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        permissions = 0666 & ~mask;
+    // A rename keeps a file with one name, owned by the user, whose group,
+    // attributes and mode a new file in the folder takes.
+    bool byRename = !exists || (st.st_nlink == 1 && st.st_uid == ::geteuid());
+    if (byRename) {
+        std::string temporary;
+        const int fd = MakeTemporaryBeside(m_renameTo, ".", temporary);
+        if (fd < 0) {
+            if (!exists) return Fail(Failure::Create, SystemText(errno));
+            byRename = false; // a folder that takes no new file
+        } else {
+            bool same = true;
+            if (exists) {
+                same = MatchAttributes(fd, st, m_renameTo);
+            } else {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::fchmod(fd, 0666 & ~mask);
+            }
+            ::close(fd);
+            if (same)
+                m_temporary = temporary;
+            else
+                ::unlink(temporary.c_str());
+            byRename = same;
+        }
     }
-    ::fchmod(fd, permissions);
-    ::close(fd);
-    m_temporary = temporary;
-    if (!stream.Open(CString(temporary), mode | CFileStream::modeWrite | CFileStream::modeTruncate)) {
+    if (!byRename) return BeginInPlace(stream, mode);
+
+    if (!stream.Open(CString(m_temporary), mode | CFileStream::modeWrite | CFileStream::modeTruncate)) {
         std::string text = stream.LastOpenErrorText();
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
         return Fail(Failure::Create, text);
     }
     m_stream = &stream;
+    // Finish takes a failed write's reason from errno.
+    errno = 0;
     return true;
+}
+
+bool CFileReplacement::BeginInPlace(CFileStream& stream, unsigned mode)
+{
+    const std::string& path = m_target.Bytes();
+    m_targetFd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (m_targetFd < 0) return Fail(Failure::NotWritable, SystemText(errno));
+    m_inPlace = true;
+    // The copy the older bytes are put back from should the writing fail.
+    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (from < 0) {
+        const int error = errno;
+        ReleaseOlder();
+        return Fail(Failure::NoCopy, SystemText(error));
+    }
+    const std::string name = "older." + SplitPath(m_renameTo).base.substr(0, 100) + ".XXXXXX";
+    m_copyPath = ScratchFilePath(name.c_str()).Bytes();
+    m_copyFd = ::mkostemp(m_copyPath.data(), O_CLOEXEC);
+    int error = m_copyFd < 0 ? errno : CopyBytes(from, m_copyFd, m_olderSize);
+    if (m_copyFd < 0) m_copyPath.clear();
+    if (error == 0 && !CFileStream::SyncDescriptor(m_copyFd)) error = errno;
+    ::close(from);
+    if (error != 0) {
+        ReleaseOlder();
+        return Fail(Failure::NoCopy, SystemText(error));
+    }
+    if (!stream.Open(m_target, mode | CFileStream::modeWrite | CFileStream::modeTruncate)) {
+        // Refused before the file was truncated.
+        std::string text = stream.LastOpenErrorText();
+        ReleaseOlder();
+        return Fail(Failure::NotWritable, text);
+    }
+    m_changed = true;
+    m_stream = &stream;
+    errno = 0;
+    return true;
+}
+
+bool CFileReplacement::PutOlderBack()
+{
+    if (!m_changed) return true;
+    int64_t size = 0;
+    int error = CopyBytes(m_copyFd, m_targetFd, size);
+    if (error == 0 && ::ftruncate(m_targetFd, m_olderSize) != 0) error = errno;
+    if (error == 0 && !CFileStream::SyncDescriptor(m_targetFd)) error = errno;
+    if (error == 0) {
+        ReleaseOlder();
+        return true;
+    }
+    // The scratch folder goes when the editor ends: the copy the user is
+    // to restore from is moved out of it, beside it.
+    const std::string base = SplitPath(m_renameTo).base.substr(0, 100);
+    std::string kept = SplitPath(SplitPath(m_copyPath).folder).folder + "/travik-older-" + base + "-XXXXXX";
+    const int fd = ::mkostemp(kept.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        if (::rename(m_copyPath.c_str(), kept.c_str()) == 0)
+            m_copyPath = kept;
+        else
+            ::unlink(kept.c_str());
+    }
+    m_olderCopy = m_copyPath;
+    m_copyPath.clear(); // never removed
+    ReleaseOlder();
+    return false;
+}
+
+void CFileReplacement::ReleaseOlder()
+{
+    if (m_targetFd >= 0) ::close(m_targetFd);
+    if (m_copyFd >= 0) ::close(m_copyFd);
+    if (!m_copyPath.empty()) ::unlink(m_copyPath.c_str());
+    m_targetFd = m_copyFd = -1;
+    m_copyPath.clear();
+    m_olderSize = 0;
+    m_inPlace = m_changed = false;
 }
 
 bool CFileReplacement::Finish()
 {
-    if (m_stream == nullptr || (m_temporary.empty() && !m_direct)) return Fail(Failure::Write, "not begun");
-    const bool written = m_stream->IsOpen() && !m_stream->Fail();
-    const int syncError = written && m_stream->Sync() ? 0 : errno;
-    const bool synced = written && syncError == 0;
-    const bool closed = m_stream->Close() && !m_stream->IsOpen();
+    // The reason of a failed write: the callers make no other system call
+    // between their writes and this.
+    const int writeError = errno;
+    if (m_stream == nullptr) return Fail(Failure::Write, "not begun");
+    bool ok = m_stream->IsOpen() && !m_stream->Fail();
+    int error = ok ? 0 : writeError;
+    if (ok && !m_stream->Sync()) {
+        ok = false;
+        error = errno;
+    }
+    const bool closed = m_stream->Close();
+    if (ok && !closed) {
+        ok = false;
+        error = errno;
+    }
     m_stream = nullptr;
-    if (!written) return Fail(Failure::Write);
-    if (!synced) return Fail(Failure::Write, std::strerror(syncError));
-    if (!closed) return Fail(Failure::Write, "the file could not be closed");
+    // Writing may have taken set-id bits or capabilities off the new file.
+    if (ok && !m_temporary.empty() && m_olderExists) {
+        const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        ok = fd >= 0 && MatchAttributes(fd, m_older, m_renameTo);
+        error = ok ? 0 : errno;
+        if (fd >= 0) ::close(fd);
+    }
+    if (!ok) {
+        if (m_inPlace) PutOlderBack();
+        return Fail(Failure::Write, SystemText(error));
+    }
     m_finished = true;
     return true;
 }
@@ -129,13 +341,14 @@ bool CFileReplacement::Finish()
 void CFileReplacement::Discard()
 {
     // The stream may be in use for another file by now: only the
-    // temporary's own stream is closed.
+    // replacement's own stream is closed.
     if (m_stream != nullptr && m_stream->IsOpen()) m_stream->Close();
     m_stream = nullptr;
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();
+    if (m_inPlace) PutOlderBack();
+    ReleaseOlder();
     m_finished = false;
-    m_direct = false;
 }
 
 namespace {
@@ -144,82 +357,133 @@ CFileReplacement* Abandon(std::initializer_list<CFileReplacement*> replacements,
     for (CFileReplacement* replacement : replacements) replacement->Discard();
     return failed;
 }
+
+// An older file renamed over, kept under a second name until every rename
+// is done, so that a failed one can put the earlier ones back.
+struct Kept {
+    CFileReplacement* replacement;
+    std::string target;
+    std::string backup; // empty when there was no older file, or no copy of it was kept
+    bool existed = false;
+    bool movedAside = false;
+};
+
+// A second name for the older file: a hard link, or where the file system
+// makes none, the file itself moved aside. 0 or the system's error.
+int KeepOlder(Kept& kept, const struct stat& st)
+{
+    const int fd = MakeTemporaryBeside(kept.target, ".old.", kept.backup);
+    if (fd < 0) {
+        kept.backup.clear();
+        return errno;
+    }
+    ::close(fd);
+    ::unlink(kept.backup.c_str());
+    if (!CFileStream::LinkFails(kept.target) && ::link(kept.target.c_str(), kept.backup.c_str()) == 0) return 0;
+    int error = errno;
+    if (S_ISREG(st.st_mode)) {
+        if (::rename(kept.target.c_str(), kept.backup.c_str()) == 0) {
+            kept.movedAside = true;
+            return 0;
+        }
+        error = errno;
+    }
+    kept.backup.clear();
+    return error;
+}
+
+// Gives up a second name made for a file that was not renamed over.
+void Unkeep(Kept& kept)
+{
+    if (kept.movedAside)
+        ::rename(kept.backup.c_str(), kept.target.c_str());
+    else if (!kept.backup.empty())
+        ::unlink(kept.backup.c_str());
+    kept.backup.clear();
+    kept.movedAside = false;
+}
+
+// Puts the older file back over a target that was renamed over.
+void PutBack(const Kept& kept)
+{
+    if (!kept.backup.empty())
+        ::rename(kept.backup.c_str(), kept.target.c_str());
+    else if (!kept.existed)
+        ::unlink(kept.target.c_str());
+}
 } // namespace
 
 CFileReplacement* CommitReplacements(std::initializer_list<CFileReplacement*> replacements)
 {
+    const CFileReplacement* lastRenamed = nullptr;
     for (CFileReplacement* replacement : replacements) {
         if (!replacement->m_finished) {
             replacement->Fail(CFileReplacement::Failure::Write, "not complete");
             return Abandon(replacements, replacement);
         }
-        // Held since Begin: a map opened meanwhile under the target's name.
+        if (replacement->m_direct) continue;
+        // Held since Begin: a map opened meanwhile under the target's name
+        // keeps the bytes it had before.
         if (CFileStream::IsHeldOpen(replacement->m_target, &replacement->m_heldName)) {
             replacement->Fail(CFileReplacement::Failure::HeldOpen);
             return Abandon(replacements, replacement);
         }
+        if (!replacement->m_inPlace) lastRenamed = replacement;
     }
-    // Each older file is kept under a second name until every rename is
-    // done, so that a failed one can put the earlier ones back.
-    struct Done {
-        CFileReplacement* replacement;
-        std::string backup; // empty when there was no older file, or no copy of it was kept
-        bool existed;
-    };
-    std::vector<Done> done;
-    auto undo = [&done] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            const std::string& target = it->replacement->m_renameTo;
-            if (!it->backup.empty()) ::rename(it->backup.c_str(), target.c_str());
-            else if (!it->existed) ::unlink(target.c_str());
-        }
-    };
+
+    std::vector<Kept> kept;
     for (CFileReplacement* replacement : replacements) {
-        if (replacement->m_direct) continue; // written in place
-        const std::string& target = replacement->m_renameTo;
+        if (replacement->m_direct || replacement->m_inPlace) continue;
+        Kept step{replacement, replacement->m_renameTo, {}, false, false};
         struct stat st {};
-        Done step {replacement, {}, ::lstat(target.c_str(), &st) == 0};
-        bool movedAside = false;
-        if (step.existed) {
-            const int fd = MakeTemporaryBeside(target, ".old.", step.backup);
-            bool kept = false;
-            if (fd >= 0) {
-                ::close(fd);
-                ::unlink(step.backup.c_str());
-                kept = !CFileStream::LinkFails(target) && ::link(target.c_str(), step.backup.c_str()) == 0;
-                // A file system without hard links: the older file is moved
-                // aside instead, and moved back should the rename fail.
-                if (!kept && S_ISREG(st.st_mode) && ::rename(target.c_str(), step.backup.c_str()) == 0)
-                    kept = movedAside = true;
-            }
-            if (!kept) {
-                step.backup.clear();
-                // Without a copy of the older file a later failure could not
-                // put it back: a pair would be left half new.
-                if (S_ISREG(st.st_mode) && replacement != *(replacements.end() - 1)) {
-                    undo();
-                    replacement->Fail(CFileReplacement::Failure::Replace, "no copy of the older file could be kept");
-                    return Abandon(replacements, replacement);
-                }
-            }
+        step.existed = ::lstat(step.target.c_str(), &st) == 0;
+        const int error = step.existed ? KeepOlder(step, st) : 0;
+        // Without a copy of an older file a later failure could not put it
+        // back: the whole is refused before anything is renamed. Nothing
+        // that could fail comes after the last rename.
+        if (error != 0 && S_ISREG(st.st_mode) && replacement != lastRenamed) {
+            for (Kept& done : kept) Unkeep(done);
+            replacement->Fail(CFileReplacement::Failure::Replace,
+                              "no copy of its older file could be kept: " + SystemText(error));
+            return Abandon(replacements, replacement);
         }
-        if (::rename(replacement->m_temporary.c_str(), target.c_str()) != 0) {
+        kept.push_back(std::move(step));
+    }
+
+    for (size_t i = 0; i < kept.size(); ++i) {
+        CFileReplacement* replacement = kept[i].replacement;
+        if (CFileStream::RenameFails(kept[i].target) ||
+            ::rename(replacement->m_temporary.c_str(), kept[i].target.c_str()) != 0) {
             const int error = errno;
-            if (movedAside) ::rename(step.backup.c_str(), target.c_str());
-            else if (!step.backup.empty()) ::unlink(step.backup.c_str());
-            undo();
-            replacement->Fail(CFileReplacement::Failure::Replace, std::strerror(error));
+            for (size_t j = i; j < kept.size(); ++j) Unkeep(kept[j]);
+            for (size_t j = i; j-- > 0;) PutBack(kept[j]);
+            replacement->Fail(CFileReplacement::Failure::Replace, SystemText(error));
             return Abandon(replacements, replacement);
         }
         replacement->m_temporary.clear();
-        replacement->m_finished = false;
-        done.push_back(std::move(step));
     }
-    for (const Done& step : done) {
+
+    // Each folder once; a rename is on the disk only after its folder's sync.
+    CFileReplacement* unsynced = nullptr;
+    int syncError = 0;
+    std::vector<std::string> folders;
+    for (const Kept& step : kept) {
+        const std::string folder = SplitPath(step.target).folder;
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        if (!CFileStream::SyncFolder(folder) && unsynced == nullptr) {
+            syncError = errno;
+            unsynced = step.replacement;
+        }
+    }
+    for (const Kept& step : kept)
         if (!step.backup.empty()) ::unlink(step.backup.c_str());
-        SyncFolder(step.replacement->m_renameTo);
+    for (CFileReplacement* replacement : replacements) {
+        replacement->ReleaseOlder();
+        replacement->m_finished = false;
     }
-    return nullptr;
+    if (unsynced != nullptr) unsynced->Fail(CFileReplacement::Failure::FolderSync, SystemText(syncError));
+    return unsynced;
 }
 
 CString HeldOpenText(const CString& name, const CString& heldName)

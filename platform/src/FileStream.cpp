@@ -237,6 +237,14 @@ bool CFileStream::LinkFails(const std::string& target)
     return true;
 }
 
+bool CFileStream::RenameFails(const std::string& target)
+{
+    if (g_fault.plan.op != Fault::Op::Rename) return false;
+    if (!g_fault.plan.fileName.empty() && !FaultNameMatches(target)) return false;
+    errno = g_fault.plan.error;
+    return true;
+}
+
 void CFileStream::InjectFault(const Fault& fault)
 {
     g_fault.plan = fault;
@@ -272,13 +280,38 @@ bool CFileStream::Close()
 bool CFileStream::Sync()
 {
     if (m_fd < 0) return false;
-    if (CallFails(Fault::Op::Sync, m_fd)) return false;
+    return SyncDescriptor(m_fd);
+}
+
+bool CFileStream::SyncDescriptor(int fd)
+{
     for (;;) {
-        if (::fdatasync(m_fd) == 0) return true;
-        // A device that keeps nothing (the null device) has nothing to push.
-        if (errno == EINVAL || errno == EROFS) return true;
-        if (errno != EINTR) return false;
+        // An armed fault stands in for the system's answer, so that the
+        // answer meets the handling below as a real one would.
+        const bool injected = CallFails(Fault::Op::Sync, fd);
+        if (!injected && ::fdatasync(fd) == 0) return true;
+        const int error = errno;
+        if (error == EINTR && !injected) continue;
+        // A device or a pipe keeps nothing to push (the null device). For a
+        // file or a folder these answers mean the bytes never reached the disk.
+        struct stat st {};
+        if ((error == EINVAL || error == EROFS) && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISDIR(st.st_mode))
+            return true;
+        errno = error;
+        return false;
     }
+}
+
+bool CFileStream::SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = SyncDescriptor(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
 }
 
 void CFileStream::NoteReadError()

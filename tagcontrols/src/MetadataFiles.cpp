@@ -4,6 +4,7 @@
 #include "map/MapFiles.h"
 #include "map/MapState.h"
 #include "map/MapWrite.h"
+#include "messagebox/FailureReports.h"
 #include "messagebox/MessageDialog.h"
 #include "metadata/DataFile.h"
 #include "metadata/WorkingMetadata.h"
@@ -40,21 +41,17 @@ bool IsFolder(const CString& name)
 
 const char* const kOlderPairKept = " Metadata was not saved; the files of that name are as they were.";
 
-// Why a file of the pair could not take the place of the older one.
-CString NotReplacedText(const char* what, const CFileReplacement& file)
+// Why the pair was not saved, naming the file that failed, and what became
+// of the older pair.
+CString NotSavedText(const char* what, const CFileReplacement& failed, const CFileReplacement& metaOut,
+                     const CFileReplacement& dataOut)
 {
     using Failure = CFileReplacement::Failure;
-    const CString name = Quoted(file.Target());
-    switch (file.LastFailure()) {
-    case Failure::Folder: return CString("The ") + what + " " + name + " is a folder. Metadata was not saved.";
-    case Failure::HeldOpen:
-        return HeldOpenText(file.Target(), file.HeldFileName()) + " Metadata was not saved.";
-    case Failure::Replace:
-        return CString("The ") + what + " " + name + " could not be replaced (" + CString(file.ErrorText()) + ")." +
-               kOlderPairKept;
-    default:
-        return CString("The ") + what + " " + name + " could not be written." + kOlderPairKept;
-    }
+    const CString text = ReplacementFailureText(what, failed);
+    if (failed.LastFailure() == Failure::FolderSync) return text;
+    const bool nothingWritten = failed.LastFailure() == Failure::Folder || failed.LastFailure() == Failure::HeldOpen;
+    return text + OlderFilesText({&metaOut, &dataOut}, nothingWritten ? " Metadata was not saved." : kOlderPairKept,
+                                 " Metadata was not saved.");
 }
 
 // A line break in a header line would move line 7, the size.
@@ -137,25 +134,25 @@ bool SaveMetadataPair(const CString& metaFileName, int32_t tagIndex, const Messa
         return false;
     }
 
-    // Both files are written beside the old pair and renamed over it only
-    // when both are complete on disk: a failure leaves the old pair whole.
+    // Both files are complete on disk before either takes the place of the
+    // older one: a failure leaves the older pair as it was.
     CFileReplacement metaOut, dataOut;
-    if (!metaOut.Begin(g_MetaFile, metaFileName, CFileStream::kWriteBinaryNew)) {
-        tell(NotReplacedText("metadata file", metaOut));
+    auto refuse = [&](const char* what, CFileReplacement& failed) {
+        metaOut.Discard();
+        dataOut.Discard();
+        tell(NotSavedText(what, failed, metaOut, dataOut));
         return false;
-    }
-    if (!g_MetaFile.Write(metadata.raw) || !metaOut.Finish()) {
-        tell("The metadata file " + Quoted(metaFileName) + " could not be written." + kOlderPairKept);
-        return false;
-    }
+    };
+    if (!metaOut.Begin(g_MetaFile, metaFileName, CFileStream::kWriteBinaryNew)) return refuse("metadata file", metaOut);
+    // A failed write fails the Finish, which gives its reason.
+    static_cast<void>(g_MetaFile.Write(metadata.raw));
+    if (!metaOut.Finish()) return refuse("metadata file", metaOut);
 
-    bool written = BeginDataFileReplacement(dataOut, dataFileName);
-    if (!written) {
+    if (!BeginDataFileReplacement(dataOut, dataFileName)) {
         CloseDataFile();
-        tell(NotReplacedText("data file", dataOut));
-        return false;
+        return refuse("data file", dataOut);
     }
-    written = WriteDataFileHeader(g_DataFile, tag);
+    bool written = WriteDataFileHeader(g_DataFile, tag);
     RecordWriteResult records;
     if (written) {
         const RecordSource source{g_Tags, LoadedTagCount(g_IndexHeader), HexToInt(g_strMagic), metaOffset};
@@ -164,22 +161,19 @@ bool SaveMetadataPair(const CString& metaFileName, int32_t tagIndex, const Messa
     }
     written = dataOut.Finish() && written;
     CloseDataFile();
-    if (!written) {
-        tell("The data file " + Quoted(dataFileName) + " could not be written." + kOlderPairKept);
-        return false;
-    }
+    if (!written) return refuse("data file", dataOut);
     if (!records.complete) {
+        metaOut.Discard();
+        dataOut.Discard();
         CString text;
         text.Format("This tag's metadata gives more than %lld references (tags of the map share identifiers). The "
-                    "data file '%s' is incomplete. Metadata was not saved.",
+                    "data file '%s' is incomplete.",
                     static_cast<long long>(kMaxDataFileRecords), dataFileName.GetString());
-        tell(text);
+        tell(text + OlderFilesText({&metaOut, &dataOut}, " Metadata was not saved.", " Metadata was not saved."));
         return false;
     }
-    if (CFileReplacement* failed = CommitReplacements({&metaOut, &dataOut})) {
-        tell(NotReplacedText(failed == &metaOut ? "metadata file" : "data file", *failed));
-        return false;
-    }
+    if (CFileReplacement* failed = CommitReplacements({&metaOut, &dataOut}))
+        return refuse(failed == &metaOut ? "metadata file" : "data file", *failed);
     if (records.notWritten > 0) {
         CString text;
         text.Format(records.notWritten == 1

@@ -64,13 +64,29 @@ std::string ReadFailed(const std::string& file, const std::string& tail)
 {
     return "The file '" + file + "' could not be read: the file system reported an error." + tail;
 }
-std::string CouldNotWrite(const std::string& file) { return "Could not write to the file '" + file + "'."; }
+// A file written whole that failed, the system's reason given, and what
+// became of the older file.
+std::string NotWritten(const std::string& what, const std::string& file, const std::string& reason,
+                       const std::string& tail)
+{
+    return "The " + what + " '" + file + "' could not be written (" + reason + ")." + tail;
+}
 std::string Partial(const std::string& written, const std::string& inPart)
 {
     return "Writing to the map file 'test.map' failed. The change may be only partly written. Written before the "
            "failure: " + written + ". Perhaps written in part: " + inPart + ".";
 }
+const std::string kNoSpace = "No space left on device";
+const std::string kIo = "Input/output error";
+const std::string kPairKept = " Metadata was not saved; the files of that name are as they were.";
+const std::string kExportKept = " Nothing was exported; the file of that name is as it was.";
+const std::string kSettingsKept = " The settings were not saved; the file of that name is as it was.";
 } // namespace says
+
+struct Result {
+    std::vector<std::string> messages;
+    std::string map;
+};
 
 struct Region {
     uint32_t from, to; // [from, to) of the map file
@@ -80,7 +96,7 @@ struct Region {
 struct FaultSpot {
     Kind kind;
     std::string file;
-    std::vector<std::string> told;
+    std::vector<std::string> told;  // a text ending in '*' is the start of one
     int64_t firstCases = INT64_MAX; // only the first k that count (a later one strikes a read-only close)
 };
 
@@ -91,11 +107,8 @@ struct Operation {
     std::function<std::vector<Region>(const MapLayout&)> targets;
     std::vector<FaultSpot> faults;
     std::string success; // empty: success says nothing
-};
-
-struct Result {
-    std::vector<std::string> messages;
-    std::string map;
+    // What else must hold after a run (the files it wrote): "" when it does.
+    std::function<std::string(const Result&, bool faulted)> check = nullptr;
 };
 
 MapBuilder FaultMap()
@@ -154,7 +167,8 @@ protected:
     void Fresh()
     {
         CloseEverything();
-        for (const char* name : {"saved.meta", "saved.meta.data", "Temp.data", "export.bin", "Travik.dat"})
+        for (const char* name : {"saved.meta", "saved.meta.data", "saved.meta.link", "saved.meta.data.link",
+                                 "Temp.data", "export.bin", "Travik.dat"})
             std::filesystem::remove(PathOf(name));
         g_bUpdateNameLocation = false;
         g_bTagChanged = g_bMapChanged = false;
@@ -215,6 +229,9 @@ protected:
         if (op.success.empty()) EXPECT_EQ(clean.messages, std::vector<std::string>()) << op.name;
         else EXPECT_EQ(clean.messages, std::vector<std::string>{op.success}) << op.name;
         EXPECT_TRUE(OnlyTargetsChanged(before, clean.map, targets)) << op.name;
+        if (op.check) {
+            EXPECT_EQ(op.check(clean, false), "") << op.name;
+        }
 
         for (const FaultSpot& spot : op.faults) {
             // A fault armed too far off to strike counts what passes it.
@@ -231,11 +248,16 @@ protected:
                     EXPECT_EQ(std::count(got.messages.begin(), got.messages.end(), op.success), 0) << where;
                 }
                 const bool told = std::any_of(got.messages.begin(), got.messages.end(), [&](const std::string& m) {
-                    return std::find(spot.told.begin(), spot.told.end(), m) != spot.told.end();
+                    return std::any_of(spot.told.begin(), spot.told.end(), [&](const std::string& t) {
+                        return m == t || (!t.empty() && t.back() == '*' && m.rfind(t.substr(0, t.size() - 1), 0) == 0);
+                    });
                 });
                 EXPECT_TRUE(told) << where << "; shown: "
                                   << (got.messages.empty() ? std::string("nothing") : got.messages.back());
                 EXPECT_TRUE(OnlyTargetsChanged(before, got.map, targets)) << where;
+                if (op.check) {
+                    EXPECT_EQ(op.check(got, true), "") << where;
+                }
             }
         }
     }
@@ -390,8 +412,12 @@ protected:
 
     Operation SaveMetadata()
     {
-        const std::vector<std::string> meta {"The metadata file 'saved.meta' could not be written. Metadata was not saved; the files of that name are as they were."};
-        const std::vector<std::string> data {"The data file 'saved.meta.data' could not be written. Metadata was not saved; the files of that name are as they were."};
+        const std::vector<std::string> meta{
+            says::NotWritten("metadata file", "saved.meta", says::kNoSpace, says::kPairKept),
+            says::NotWritten("metadata file", "saved.meta", says::kIo, says::kPairKept)};
+        const std::vector<std::string> data{
+            says::NotWritten("data file", "saved.meta.data", says::kNoSpace, says::kPairKept),
+            says::NotWritten("data file", "saved.meta.data", says::kIo, says::kPairKept)};
         return {"Save Metadata", nullptr,
                 [this](headless::HeadlessPresenter& user) {
                     user.ExpectDialog("Tag Controls").Click(IDC_SAVE_METADATA).Escape();
@@ -407,6 +433,49 @@ protected:
                  {Kind::Close, "saved.meta.data", data},
                  {Kind::Read, "test.map", {says::ReadFailed("test.map", " Metadata was not saved.")}}},
                 "Metadata saved successfully."};
+    }
+
+    // The pair written in place: each file has a second name, which must
+    // see the new bytes after a save and the older ones after any failure.
+    Operation SaveMetadataInPlace()
+    {
+        const std::string olderMeta("older\x78\0meta", 11), olderData("older data\r\n");
+        Operation op = SaveMetadata();
+        op.name = "Save Metadata in place";
+        op.prepare = [this, olderMeta, olderData]() {
+            WriteFileBytes(PathOf("saved.meta"), olderMeta);
+            WriteFileBytes(PathOf("saved.meta.data"), olderData);
+            std::filesystem::create_hard_link(PathOf("saved.meta"), PathOf("saved.meta.link"));
+            std::filesystem::create_hard_link(PathOf("saved.meta.data"), PathOf("saved.meta.data.link"));
+        };
+        for (FaultSpot& spot : op.faults) {
+            if (spot.kind == Kind::Read) continue;
+            const bool meta = spot.file == "saved.meta";
+            // A sync refused for the file refuses the sync of its older bytes put back too.
+            spot.told.push_back(says::NotWritten(meta ? "metadata file" : "data file", spot.file, says::kIo,
+                                                 " Metadata was not saved. The older bytes of '" + spot.file +
+                                                     "' could not be put back: they are kept in '*"));
+        }
+        op.check = [this, olderMeta, olderData](const Result& got, bool faulted) -> std::string {
+            const std::string meta = ReadFileBytes(PathOf("saved.meta")),
+                              data = ReadFileBytes(PathOf("saved.meta.data"));
+            if (ReadFileBytes(PathOf("saved.meta.link")) != meta ||
+                ReadFileBytes(PathOf("saved.meta.data.link")) != data)
+                return "a second name was parted from its file";
+            if (!faulted) return meta == olderMeta || data == olderData ? "the pair was not written" : "";
+            if (meta != olderMeta || data != olderData) return "the older bytes are not back";
+            for (const std::string& message : got.messages) {
+                const size_t at = message.find("they are kept in '");
+                if (at == std::string::npos) continue;
+                const std::string copy = message.substr(at + 18, message.size() - at - 18 - 2);
+                const bool ofData = message.find("older bytes of 'saved.meta.data'") != std::string::npos;
+                const bool same = ReadFileBytes(copy) == (ofData ? olderData : olderMeta);
+                std::filesystem::remove(copy);
+                if (!same) return "the copy " + copy + " does not hold the older bytes";
+            }
+            return "";
+        };
+        return op;
     }
 
     Operation InjectMetadata()
@@ -512,7 +581,8 @@ protected:
 
     Operation Export(int button, const char* name)
     {
-        const std::vector<std::string> failed {says::CouldNotWrite("export.bin")};
+        const std::vector<std::string> failed{says::NotWritten("file", "export.bin", says::kNoSpace, says::kExportKept),
+                                              says::NotWritten("file", "export.bin", says::kIo, says::kExportKept)};
         return {name, nullptr,
                 [button](headless::HeadlessPresenter& user) {
                     user.ExpectDialog("Export...").Click(button).Escape();
@@ -530,7 +600,9 @@ protected:
 
     Operation Options()
     {
-        const std::vector<std::string> failed {says::CouldNotWrite("Travik.dat")};
+        const std::vector<std::string> failed{
+            says::NotWritten("file", "Travik.dat", says::kNoSpace, says::kSettingsKept),
+            says::NotWritten("file", "Travik.dat", says::kIo, says::kSettingsKept)};
         return {"Options", nullptr,
                 [](headless::HeadlessPresenter& user) {
                     user.ExpectDialog("Options").Click(IDC_OPTIONS_SAVE).Escape();
@@ -558,6 +630,7 @@ TEST_F(FaultSuite, TagControlsWritesUnderEveryFault)
 TEST_F(FaultSuite, MetadataFilesUnderEveryFault)
 {
     Sweep(SaveMetadata());
+    Sweep(SaveMetadataInPlace());
     Sweep(InjectMetadata());
 }
 
@@ -691,7 +764,9 @@ TEST_F(FaultSuite, AFileSizeLimitFailsExportsAndSavesAloud)
             user.ExpectDialog("Message").Escape();
             CExportDialog dlg;
             dlg.DoModal();
-            if (user.Shown().size() < 3 || user.Shown()[2].Text(IDC_MESSAGE) != "Could not write to the file 'export.bin'.")
+            if (user.Shown().size() < 3 ||
+                user.Shown()[2].Text(IDC_MESSAGE) !=
+                    says::NotWritten("file", "export.bin", "File too large", says::kExportKept).c_str())
                 ++bad;
         }
         // The tag's metadata file runs past a lower limit.
@@ -699,7 +774,8 @@ TEST_F(FaultSuite, AFileSizeLimitFailsExportsAndSavesAloud)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::vector<CString> told;
         if (SaveMetadataPair("small.meta", 1, [&](const CString& t) { told.push_back(t); })) ++bad;
-        if (told != std::vector<CString>{"The metadata file 'small.meta' could not be written. Metadata was not saved; the files of that name are as they were."})
+        if (told != std::vector<CString>{
+                        says::NotWritten("metadata file", "small.meta", "File too large", says::kPairKept).c_str()})
             ++bad;
         return bad;
     });
@@ -730,7 +806,9 @@ TEST_F(FaultSuite, AFullSmallFileSystemFailsExportsAloud)
         user.ExpectDialog("Message").Escape();
         CExportDialog dlg;
         dlg.DoModal();
-        if (user.Shown().size() < 3 || user.Shown()[2].Text(IDC_MESSAGE) != "Could not write to the file 'export.bin'.")
+        if (user.Shown().size() < 3 ||
+            user.Shown()[2].Text(IDC_MESSAGE) !=
+                says::NotWritten("file", "export.bin", says::kNoSpace, says::kExportKept).c_str())
             ++bad;
         ::umount(small.c_str());
         return bad;

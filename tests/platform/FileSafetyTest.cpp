@@ -11,12 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <linux/fs.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <csignal>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +198,17 @@ TEST_F(FileSafetyTest, AFailedSecondRenamePutsTheFirstFileBack)
     CFileStream::ClearFault();
     EXPECT_EQ(ReadFileBytes(PathOf("p")), "older p");
     EXPECT_TRUE(HiddenFiles().empty());
+    // Its own rename failing, the moved-aside file is moved back.
+    CFileReplacement lost;
+    ASSERT_TRUE(lost.Begin(one, "p", CFileStream::kWriteBinaryNew));
+    ASSERT_TRUE(lost.Finish());
+    std::filesystem::remove(lost.TemporaryPath());
+    CFileStream::InjectFault({CFileStream::Fault::Op::Link, "p", 0, 0, EPERM});
+    EXPECT_EQ(CommitReplacements({&lost}), &lost);
+    CFileStream::ClearFault();
+    EXPECT_EQ(lost.ErrorText(), "No such file or directory");
+    EXPECT_EQ(ReadFileBytes(PathOf("p")), "older p");
+    EXPECT_TRUE(HiddenFiles().empty());
     // With nothing failing after it, the moved-aside file gives way to the new one.
     std::filesystem::remove(PathOf("q") / "inside");
     std::filesystem::remove(PathOf("q"));
@@ -282,6 +301,250 @@ TEST_F(FileSafetyTest, AWriteThatRunsOutOfRoomLeavesTheOlderFileWhole)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFileBytes(PathOf("big")), older);
     EXPECT_TRUE(HiddenFiles().empty());
+}
+
+// Runs body in a child process; its result is the child's exit status
+// (the number of failed checks), 77 when the child could not set up.
+int InChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// The copies of older bytes in the scratch folder.
+int OlderCopies(const std::filesystem::path& scratch)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch))
+        count += entry.path().filename().string().rfind("older.", 0) == 0;
+    return count;
+}
+
+// Writes bytes through a replacement of name and commits it.
+bool Replace(const char* name, const std::string& bytes, CFileReplacement& replacement)
+{
+    CFileStream stream;
+    if (!replacement.Begin(stream, name, CFileStream::kWriteBinaryNew)) return false;
+    static_cast<void>(stream.Write(bytes));
+    return replacement.Finish() && CommitReplacements({&replacement}) == nullptr;
+}
+
+// What a rename would lose keeps the file written in place: a second name
+// sees the new bytes, another user keeps the file; a file with one name
+// of this user is renamed over with its extended attributes and ACL.
+TEST_F(FileSafetyTest, ARenameNeverLosesANameAnOwnerOrAnAttribute)
+{
+    WriteFileBytes(PathOf("t"), kMapBytes);
+    std::filesystem::create_hard_link(PathOf("t"), PathOf("t2"));
+    CFileReplacement linked;
+    const std::string newer("new\x78\0t", 6);
+    ASSERT_TRUE(Replace("t", newer, linked));
+    EXPECT_EQ(ReadFileBytes(PathOf("t2")), newer);
+    EXPECT_TRUE(std::filesystem::equivalent(PathOf("t"), PathOf("t2")));
+
+    WriteFileBytes(PathOf("other"), kMapBytes);
+    ASSERT_EQ(::chown(PathOf("other").c_str(), 65534, 65534), 0);
+    ::chmod(PathOf("other").c_str(), 0604);
+    CFileReplacement other;
+    ASSERT_TRUE(Replace("other", "new other", other));
+    struct stat st {};
+    ::stat(PathOf("other").c_str(), &st);
+    EXPECT_EQ(ReadFileBytes(PathOf("other")), "new other");
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_TRUE(HiddenFiles().empty());
+
+    WriteFileBytes(PathOf("x"), kMapBytes);
+    const std::string value("\x78\0v", 3);
+    if (::setxattr(PathOf("x").c_str(), "user.travik", value.data(), value.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes: " << std::strerror(errno);
+    // An ACL: version 2, then tag, permissions and id of each entry: owner
+    // rw, user 65534 r, group r, mask r, other nothing.
+    const std::string acl("\x02\0\0\0"
+                          "\x01\0\x06\0\xFF\xFF\xFF\xFF"
+                          "\x02\0\x04\0\xFE\xFF\0\0"
+                          "\x04\0\x04\0\xFF\xFF\xFF\xFF"
+                          "\x10\0\x04\0\xFF\xFF\xFF\xFF"
+                          "\x20\0\0\0\xFF\xFF\xFF\xFF",
+                          44);
+    const bool withAcl = ::setxattr(PathOf("x").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    CFileReplacement attributed;
+    ASSERT_TRUE(Replace("x", "new x", attributed));
+    EXPECT_EQ(ReadFileBytes(PathOf("x")), "new x");
+    char got[64] = {};
+    EXPECT_EQ(::getxattr(PathOf("x").c_str(), "user.travik", got, sizeof got), 3);
+    EXPECT_EQ(std::string(got, 3), value);
+    if (withAcl) {
+        char gotAcl[64] = {};
+        const ssize_t size = ::getxattr(PathOf("x").c_str(), "system.posix_acl_access", gotAcl, sizeof gotAcl);
+        EXPECT_EQ(std::string(gotAcl, static_cast<size_t>(std::max<ssize_t>(size, 0))), acl);
+    }
+    EXPECT_TRUE(HiddenFiles().empty());
+}
+
+// A folder that takes no new file (immutable, which holds for root too):
+// a file in it is written in place; a new one is refused with the reason.
+TEST_F(FileSafetyTest, AWritableFileInALockedFolderIsWrittenInPlace)
+{
+    std::filesystem::create_directory(PathOf("locked"));
+    WriteFileBytes(PathOf("locked/f"), kMapBytes);
+    const int fd = ::open(PathOf("locked").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "the folder cannot be locked here: " << std::strerror(errno);
+    }
+    CFileReplacement inPlace, fresh;
+    const bool replaced = Replace("locked/f", "new f", inPlace);
+    const bool made = Replace("locked/g", "new g", fresh);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(ReadFileBytes(PathOf("locked/f")), "new f");
+    EXPECT_FALSE(made);
+    EXPECT_EQ(fresh.LastFailure(), CFileReplacement::Failure::Create);
+    EXPECT_EQ(fresh.ErrorText(), "Operation not permitted");
+}
+
+// A write in place that fails at any byte, or whose sync or close fails,
+// puts the older bytes back, seen under both names; a failure to put them
+// back names a copy that outlives the editor.
+TEST_F(FileSafetyTest, AFailedWriteInPlacePutsTheOlderBytesBack)
+{
+    using Op = CFileStream::Fault::Op;
+    const std::string older = kMapBytes + std::string(30, '\x78'), newer(100, 'n');
+    WriteFileBytes(PathOf("t"), older);
+    std::filesystem::create_hard_link(PathOf("t"), PathOf("t2"));
+    const std::filesystem::path scratch = std::filesystem::path(ScratchFilePath("x").Bytes()).parent_path();
+    for (int64_t k = 0; k <= static_cast<int64_t>(newer.size()); ++k) {
+        const CFileStream::Fault faults[] = {{Op::Write, "t", k, 0, ENOSPC}, {Op::Close, "t", 0, 0, EIO}};
+        for (const CFileStream::Fault& fault : faults) {
+            if (fault.op == Op::Close && k > 0) continue;
+            SCOPED_TRACE(k);
+            CFileReplacement t;
+            CFileStream::InjectFault(fault);
+            const bool replaced = Replace("t", newer, t);
+            CFileStream::ClearFault();
+            EXPECT_EQ(replaced, k == static_cast<int64_t>(newer.size()) && fault.op == Op::Write);
+            if (replaced) break;
+            EXPECT_EQ(t.LastFailure(), CFileReplacement::Failure::Write);
+            EXPECT_EQ(t.ErrorText(), fault.op == Op::Write ? "No space left on device" : "Input/output error");
+            EXPECT_EQ(t.OlderCopy(), "");
+            EXPECT_EQ(ReadFileBytes(PathOf("t2")), older);
+            EXPECT_EQ(OlderCopies(scratch), 0);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(PathOf("t")), newer);
+
+    // Given up before the commit, or refused by a sync of any kind.
+    WriteFileBytes(PathOf("t"), older);
+    {
+        CFileStream stream;
+        CFileReplacement dropped;
+        ASSERT_TRUE(dropped.Begin(stream, "t", CFileStream::kWriteBinaryNew));
+        ASSERT_TRUE(dropped.InPlace());
+        ASSERT_TRUE(stream.Write(newer));
+    }
+    EXPECT_EQ(ReadFileBytes(PathOf("t2")), older);
+    CFileReplacement unsynced;
+    CFileStream::InjectFault({Op::Sync, "t", 0, 0, EROFS});
+    EXPECT_FALSE(Replace("t", newer, unsynced));
+    CFileStream::ClearFault();
+    EXPECT_EQ(unsynced.ErrorText(), "Read-only file system");
+    // The older bytes were written back, but their sync failed too.
+    ASSERT_NE(unsynced.OlderCopy(), "");
+    const std::filesystem::path copy(unsynced.OlderCopy());
+    EXPECT_EQ(ReadFileBytes(copy), older);
+    EXPECT_EQ(copy.parent_path(), scratch.parent_path());
+    std::filesystem::remove(copy);
+    EXPECT_EQ(OlderCopies(scratch), 0);
+}
+
+// The answer of a sync meets the stream's handling whether the system or
+// the seam gives it: only a device or a pipe may say it keeps nothing.
+TEST_F(FileSafetyTest, ASyncTheSystemRefusesIsAFailureButForADeviceOrAPipe)
+{
+    using Op = CFileStream::Fault::Op;
+    ASSERT_EQ(::mkfifo(PathOf("pipe").c_str(), 0600), 0);
+    const int reader = ::open(PathOf("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    CFileStream file, pipe, null;
+    ASSERT_TRUE(file.Open("file", CFileStream::kWriteBinaryNew));
+    ASSERT_TRUE(pipe.Open("pipe", CFileStream::modeWrite));
+    ASSERT_TRUE(null.Open("/dev/null", CFileStream::modeWrite));
+    EXPECT_TRUE(file.Sync());
+    EXPECT_TRUE(pipe.Sync()); // the system's own EINVAL
+    EXPECT_TRUE(null.Sync());
+    for (const int error : {EIO, EROFS, EINVAL, ENOSPC}) {
+        SCOPED_TRACE(error);
+        CFileStream::InjectFault({Op::Sync, "", 0, 0, error});
+        EXPECT_FALSE(file.Sync());
+        EXPECT_EQ(errno, error);
+        EXPECT_EQ(pipe.Sync(), error == EROFS || error == EINVAL);
+        CFileStream::ClearFault();
+    }
+    ::close(reader);
+
+    // The folder's sync after a rename: the target is replaced, and the
+    // failure is told.
+    const std::string folder = Dir().filename().string();
+    CFileReplacement renamed;
+    CFileStream::InjectFault({Op::Sync, folder, 0, 0, EIO});
+    EXPECT_FALSE(Replace("r", "new r", renamed));
+    CFileStream::ClearFault();
+    EXPECT_EQ(renamed.LastFailure(), CFileReplacement::Failure::FolderSync);
+    EXPECT_EQ(renamed.ErrorText(), "Input/output error");
+    EXPECT_EQ(ReadFileBytes(PathOf("r")), "new r");
+    EXPECT_TRUE(HiddenFiles().empty());
+}
+
+// An older file that no second name can be given (a full small file
+// system) refuses the pair before anything is renamed, since a later
+// failure could not put it back.
+TEST_F(FileSafetyTest, APairWhoseOlderFileCannotBeKeptIsRefusedBeforeAnyRename)
+{
+    std::filesystem::create_directory(PathOf("small"));
+    const std::string small = PathOf("small").string();
+    const int failed = InChild([&small] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("travik-small", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=32") != 0)
+            return 77;
+        if (::chdir(small.c_str()) != 0) return 78;
+        WriteFileBytes("p", kMapBytes);
+        CFileStream one, two;
+        CFileReplacement p, q;
+        if (!p.Begin(one, "p", CFileStream::kWriteBinaryNew) || !q.Begin(two, "q", CFileStream::kWriteBinaryNew))
+            return 79;
+        static_cast<void>(one.Write("new p"));
+        if (!p.Finish() || !q.Finish()) return 80;
+        // q's rename will fail; then every inode is taken.
+        std::filesystem::create_directory("q");
+        WriteFileBytes("q/inside", "x");
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::open(("fill" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0600);
+            if (fd < 0) break;
+            ::close(fd);
+        }
+        int bad = 0;
+        bad += CommitReplacements({&p, &q}) != &p;
+        bad += p.LastFailure() != CFileReplacement::Failure::Replace;
+        bad += p.ErrorText() != "no copy of its older file could be kept: No space left on device";
+        bad += ReadFileBytes("p") != kMapBytes;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            bad += entry.path().filename().string()[0] == '.';
+        ::chdir("/");
+        ::umount(small.c_str());
+        return bad;
+    });
+    if (failed == 77) GTEST_SKIP() << "no small file system: this machine does not let the test mount a tmpfs";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(FileSafetyTest, ALogThatCannotBeWrittenIsReportedOnce)

@@ -6,14 +6,18 @@
 #include "map/MapState.h"
 #include "map/TagClassTable.h"
 #include "metadata/DataFile.h"
+#include "platform/FileStream.h"
 #include "tests/support/MapBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -649,8 +653,8 @@ TEST_F(MetadataFilesTest, AFailedSaveLeavesTheOlderPairWhole)
                 const bool saved = SaveMetadataPair("old", 0, [&](const CString& text) { told.push_back(text.Bytes()); });
                 const std::string expected = limit == 20 ? "The metadata file 'old'" : "The data file 'old.data'";
                 if (saved || told.size() != 1 ||
-                    told[0] != expected + " could not be written. Metadata was not saved; the files of that name are "
-                                          "as they were.")
+                    told[0] != expected + " could not be written (File too large). Metadata was not saved; the "
+                                          "files of that name are as they were.")
                     code = 1;
             }
             g_DataFile.Close();
@@ -666,6 +670,83 @@ TEST_F(MetadataFilesTest, AFailedSaveLeavesTheOlderPairWhole)
         for (const auto& entry : std::filesystem::directory_iterator("."))
             EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
+}
+
+// Save Metadata tells why a file of the pair was not saved, naming that
+// file, and says success only when both are on the disk.
+TEST_F(MetadataFilesTest, SaveTellsTheSystemsReasonAndNamesTheFileThatFailed)
+{
+    using Op = CFileStream::Fault::Op;
+    MapBuilder map = MapBuilder::Xbox();
+    map.AddTag("bitm", "t").MetaSize(16).IdRef(4, 0);
+    map.AddTag("bitm", "end").MetaSize(4);
+    Open(map);
+    const std::string olderMeta("old\x78\0meta", 10), olderData = kHeadTop + "old\r\nbitm\r\n\r\n\r\n10\r\n";
+    const std::string kept = " Metadata was not saved; the files of that name are as they were.";
+    struct Case {
+        CFileStream::Fault fault;
+        std::string message;
+    } cases[] = {
+        {{Op::Rename, "x.data", 0, 0, EACCES},
+         "The data file 'x.data' could not be replaced (Permission denied)." + kept},
+        {{Op::Sync, "x", 0, 0, EROFS}, "The metadata file 'x' could not be written (Read-only file system)." + kept},
+        {{Op::Sync, Dir().filename().string(), 0, 0, EIO},
+         "The folder of the metadata file 'x' could not be synced (Input/output error): the new file may not be on "
+         "the disk."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteFileBytes("x", olderMeta);
+        WriteFileBytes("x.data", olderData);
+        messages.clear();
+        CFileStream::InjectFault(c.fault);
+        EXPECT_FALSE(Save("x", 0));
+        CFileStream::ClearFault();
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        if (c.fault.op != Op::Sync || c.fault.fileName == "x") {
+            EXPECT_EQ(ReadFileBytes("x"), olderMeta);
+            EXPECT_EQ(ReadFileBytes("x.data"), olderData);
+        }
+    }
+
+    // A pair with second names is written in place: they see the new pair.
+    WriteFileBytes("x", olderMeta);
+    WriteFileBytes("x.data", olderData);
+    std::filesystem::create_hard_link("x", "y");
+    std::filesystem::create_hard_link("x.data", "y.data");
+    messages.clear();
+    EXPECT_TRUE(Save("x", 0));
+    EXPECT_EQ(messages, std::vector<std::string>{"Metadata saved successfully."});
+    EXPECT_EQ(ReadFileBytes("y"), ReadFileBytes("x"));
+    EXPECT_EQ(ReadFileBytes("y.data"), kHeadTop + "t\r\nbitm\r\n\r\n\r\n16\r\nLoneID|4|t|bitm|\r\n");
+
+    // Another user's file in a folder anyone may write: refused as a plain
+    // open for writing would be, never taken over.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(".", 0755);
+    std::filesystem::create_directory("shared");
+    ::chmod("shared", 01777);
+    WriteFileBytes("shared/theirs", olderMeta);
+    ::chmod("shared/theirs", 0644);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(77);
+        messages.clear();
+        const bool saved = Save("shared/theirs", 0);
+        ::_exit(saved || messages != std::vector<std::string>{"The metadata file 'shared/theirs' cannot be written "
+                                                              "(Permission denied)." +
+                                                              kept});
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileBytes("shared/theirs"), olderMeta);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("shared"), {}), 1); // no temporary left
 }
 
 TEST_F(MetadataFilesTest, InjectNamesAFolderAndOnlyReadsThePair)

@@ -178,7 +178,8 @@ TEST_F(ExportTest, AFailedWriteNamesTheFile)
     CExportDialog dlg;
     dlg.DoModal();
     EXPECT_EQ(user.Problems(), "");
-    EXPECT_EQ(EditorMessages(), std::vector<CString> {"Could not write to the file 'full'."});
+    EXPECT_EQ(EditorMessages(), std::vector<CString>{"The file 'full' could not be written (No space left on "
+                                                     "device). Nothing was exported."});
 }
 
 using OptionsTest = ToolDialogTest;
@@ -238,7 +239,8 @@ TEST_F(OptionsTest, ASettingsFileThatCannotBeWrittenIsReported)
     COptionsDialog dlg;
     dlg.DoModal();
     EXPECT_EQ(user.Problems(), "");
-    EXPECT_EQ(EditorMessages(), std::vector<CString> {"Could not write to the file 'Travik.dat'."});
+    EXPECT_EQ(EditorMessages(),
+              std::vector<CString>{"The file 'Travik.dat' is a folder. The settings were not saved."});
 }
 
 // A settings file that opens but takes no byte (a link to a full device):
@@ -252,7 +254,8 @@ TEST_F(OptionsTest, ASettingsFileThatOpensButTakesNoByteIsReported)
     COptionsDialog dlg;
     dlg.DoModal();
     EXPECT_EQ(user.Problems(), "");
-    EXPECT_EQ(EditorMessages(), std::vector<CString> {"Could not write to the file 'Travik.dat'."});
+    EXPECT_EQ(EditorMessages(), std::vector<CString>{"The file 'Travik.dat' could not be written (No space left on "
+                                                     "device). The settings were not saved."});
     EXPECT_TRUE(std::filesystem::is_symlink(PathOf("Travik.dat")));
     for (const auto& entry : std::filesystem::directory_iterator(Dir()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
@@ -294,7 +297,9 @@ TEST_F(ExportTest, AFailedExportLeavesTheOlderFileWhole)
         const rlimit size {1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &size);
         Export(IDC_EXPORT_HEADER, "h.bin");
-        const bool told = EditorMessages() == std::vector<CString> {"Could not write to the file 'h.bin'."};
+        const bool told = EditorMessages() == std::vector<CString>{"The file 'h.bin' could not be written (File too "
+                                                                   "large). Nothing was exported; the file of that "
+                                                                   "name is as it was."};
         ::_exit(told ? 0 : 1);
     }
     int status = 0;
@@ -351,7 +356,9 @@ TEST_F(OptionsTest, AFailedSaveLeavesTheOlderSettingsFileWhole)
             COptionsDialog dlg;
             dlg.DoModal();
         }
-        const bool told = EditorMessages() == std::vector<CString> {"Could not write to the file 'Travik.dat'."};
+        const bool told =
+            EditorMessages() == std::vector<CString>{"The file 'Travik.dat' could not be written (File too large). The "
+                                                     "settings were not saved; the file of that name is as it was."};
         ::_exit(told ? 0 : 1);
     }
     int status = 0;

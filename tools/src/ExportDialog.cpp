@@ -54,44 +54,36 @@ void CExportDialog::ExportStretch(int64_t offset, int64_t length)
     if (dlg.DoModal() != IDOK) return;
     g_strMetaFileName = dlg.GetFileName();
 
-    // The copy goes to a temporary beside the chosen file and replaces it
-    // only when complete on disk: a failure leaves an older file whole, and
-    // a file the editor holds open (a map, the log) is never replaced.
+    // The copy takes the place of an older file only when complete on
+    // disk, and never of a file the editor holds open (a map, the log).
     CFileStream exportFile;
     CFileReplacement replacement;
-    if (!replacement.Begin(exportFile, g_strMetaFileName, CFileStream::kWriteBinaryNew)) {
-        if (replacement.LastFailure() == CFileReplacement::Failure::HeldOpen)
-            ShowMessage(HeldOpenText(g_strMetaFileName, replacement.HeldFileName()) + " Nothing was exported.");
-        else if (replacement.LastFailure() == CFileReplacement::Failure::Folder)
-            ShowMessage("The file '" + g_strMetaFileName + "' is a folder. Nothing was exported.");
-        else
-            ShowMessage("Could not open the file '" + g_strMetaFileName + "' for writing.");
-        return;
-    }
+    auto refuse = [&replacement] {
+        replacement.Discard();
+        ShowMessage(ReplacementReport(replacement, " Nothing was exported"));
+    };
+    if (!replacement.Begin(exportFile, g_strMetaFileName, CFileStream::kWriteBinaryNew)) return refuse();
 
     std::vector<char> buffer(static_cast<size_t>(std::min(length, kExportBufferSize)));
     int64_t copied = 0;
-    while (copied < length) {
+    bool writeFailed = false;
+    while (copied < length && !writeFailed) {
         const int64_t piece = std::min<int64_t>(length - copied, static_cast<int64_t>(buffer.size()));
         g_MapFile.SeekRead(offset + copied);
         const int64_t got = g_MapFile.Read(buffer.data(), piece);
-        if (got > 0 && !exportFile.Write(buffer.data(), got)) {
-            ReportWriteFailure(g_strMetaFileName);
-            return;
-        }
+        // A failed write fails the Finish, which gives its reason.
+        writeFailed = got > 0 && !exportFile.Write(buffer.data(), got);
         copied += std::max<int64_t>(got, 0);
         if (got < piece) break;
     }
-    if (g_MapFile.ReadError()) {
+    if (!writeFailed && g_MapFile.ReadError()) {
         // A copy cut short by a failed read never replaces an older file.
         replacement.Discard();
-        ShowMessage(FileReadFailedText(g_strMapFileName) + " Nothing was exported.");
+        ShowMessage(FileReadFailedText(g_strMapFileName) + " Nothing was exported." +
+                    OlderFilesText({&replacement}, "", ""));
         return;
     }
-    if (!replacement.Finish() || CommitReplacements({&replacement}) != nullptr) {
-        ReportWriteFailure(g_strMetaFileName);
-        return;
-    }
+    if (!replacement.Finish() || CommitReplacements({&replacement}) != nullptr) return refuse();
     if (copied < length) {
         CString message;
         message.Format("The map file '%s' ends before the stretch to export does: '%s' holds %lld of its %lld bytes.",

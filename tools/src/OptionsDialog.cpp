@@ -60,18 +60,16 @@ void COptionsDialog::OnChooseListColor()
 void COptionsDialog::OnSave()
 {
     // The members as they stand: what is typed into the edits is not saved.
-    // Written beside the settings file and renamed over it when complete,
-    // so that a failure leaves the older file whole.
+    // The new file takes the place of the older one only when complete.
     CFileReplacement replacement;
-    if (!replacement.Begin(m_settingsFile, kSettingsFileName, CFileStream::modeWrite | CFileStream::modeTruncate)) {
-        if (replacement.LastFailure() == CFileReplacement::Failure::HeldOpen)
-            ShowMessage(HeldOpenText(kSettingsFileName, replacement.HeldFileName()) + " The settings were not saved.");
-        else
-            ReportWriteFailure(kSettingsFileName);
-        return;
-    }
+    auto refuse = [&replacement] {
+        replacement.Discard();
+        ShowMessage(ReplacementReport(replacement, " The settings were not saved"));
+    };
+    if (!replacement.Begin(m_settingsFile, kSettingsFileName, CFileStream::modeWrite | CFileStream::modeTruncate))
+        return refuse();
     m_settingsFile << "Travik settings file - init information stored here." << "\n";
     m_settingsFile << static_cast<unsigned>(HexToInt(m_strTreeColor)) << "\n";
     m_settingsFile << static_cast<unsigned>(HexToInt(m_strListColor)) << "\n";
-    if (!replacement.Finish() || CommitReplacements({&replacement}) != nullptr) ReportWriteFailure(kSettingsFileName);
+    if (!replacement.Finish() || CommitReplacements({&replacement}) != nullptr) refuse();
 }

@@ -62,8 +62,13 @@ public:
     // reported an error, since written bytes may then be lost.
     bool Close();
     // Pushes what was written to the disk (fdatasync): a write counts as
-    // done only after this succeeded.
+    // done only after this succeeded. False (errno set) when the system
+    // refused it; only a device or a pipe may answer that it keeps nothing.
     bool Sync();
+    // The same for a descriptor of any file, and for a folder after a
+    // rename in it.
+    static bool SyncDescriptor(int fd);
+    static bool SyncFolder(const std::string& folder);
 
     // Absolute seeks. They clear the end-of-file and failure state so that
     // an earlier short read never poisons a later, valid one.
@@ -127,10 +132,12 @@ public:
     // (the last part of its path) matches fail as a failing file system
     // would. Reads and writes go through for afterBytes bytes in all, then
     // a call is cut short and the next ones fail; syncs and closes succeed
-    // afterCalls times, then fail. An empty fileName matches every file;
-    // the hidden temporary written to replace a file counts as that file.
+    // afterCalls times, then fail; a failed sync meets the stream's own
+    // handling of the error, a folder's sync matches the folder's name.
+    // An empty fileName matches every file; the hidden temporary written
+    // to replace a file counts as that file.
     struct Fault {
-        enum class Op { None, Read, Write, Sync, Close, Link };
+        enum class Op { None, Read, Write, Sync, Close, Link, Rename };
         Op op = Op::None;
         std::string fileName;
         int64_t afterBytes = 0;
@@ -141,6 +148,8 @@ public:
     // True (errno set) when the armed fault makes a hard link to the file
     // fail, as on a file system without hard links.
     static bool LinkFails(const std::string& target);
+    // The same for a rename over the file.
+    static bool RenameFails(const std::string& target);
     static void ClearFault();
     // The bytes (reads, writes) or calls (syncs, closes) of matching files
     // the armed fault let through so far: a fault armed far off counts them.
