@@ -73,7 +73,7 @@ void OpenBoth()
 {
     PrepareOnce();
     ResetMapState();
-    g_LogFile.Open("Log.txt", CFileStream::kLogFile);
+    OpenBenchLog();
     g_strMapFileName = "open.map";
     OpenMapFile();
     LoadOpenMap(nullptr);

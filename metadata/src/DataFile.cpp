@@ -25,14 +25,12 @@ void LogDataFileOpen(const CString& strFileName, bool opened)
 
 void OpenDataFile(CString strFileName)
 {
-    g_DataFile.Open(strFileName, CFileStream::kDataFile);
-    LogDataFileOpen(strFileName, g_DataFile.IsOpen());
+    LogDataFileOpen(strFileName, g_DataFile.Open(strFileName, CFileStream::kDataFile));
 }
 
 void OpenDataFileForReading(const CString& strFileName)
 {
-    g_DataFile.Open(strFileName, CFileStream::modeRead | CFileStream::modeNoCreate);
-    LogDataFileOpen(strFileName, g_DataFile.IsOpen());
+    LogDataFileOpen(strFileName, g_DataFile.Open(strFileName, CFileStream::modeRead | CFileStream::modeNoCreate));
 }
 
 bool BeginDataFileReplacement(CFileReplacement& replacement, const CString& strFileName)

@@ -130,7 +130,8 @@ void CFileReplacement::Discard()
 {
     // The stream may be in use for another file by now: only the
     // temporary's own stream is closed.
-    if (m_stream != nullptr && m_stream->IsOpen()) m_stream->Close();
+    // What it held is thrown away with the temporary.
+    if (m_stream != nullptr && m_stream->IsOpen()) (void)m_stream->Close();
     m_stream = nullptr;
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();

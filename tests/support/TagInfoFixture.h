@@ -83,7 +83,7 @@ protected:
     void PatchFile(uint32_t at, const std::string& bytes)
     {
         g_MapFile.SeekWrite(at);
-        g_MapFile.Write(bytes);
+        EXPECT_TRUE(g_MapFile.Write(bytes));
     }
     static void Put(std::string& file, uint32_t at, const std::string& bytes)
     {

@@ -381,7 +381,7 @@ TEST_F(MetadataFilesTest, SaveNeverReplacesTheSecondMap)
     EXPECT_EQ(messages, (std::vector<std::string> {
                             "The file 'second.map' is open in the editor as 'second.map'. Metadata was not saved.",
                             "The file 'y.data' is open in the editor as 'second.map'. Metadata was not saved."}));
-    g_InputMapFile.Close();
+    EXPECT_TRUE(g_InputMapFile.Close());
     EXPECT_EQ(ReadFileBytes("second.map"), secondBefore);
     EXPECT_FALSE(std::filesystem::exists("second.map.data"));
     EXPECT_FALSE(std::filesystem::exists("y"));
@@ -580,7 +580,7 @@ TEST_F(MetadataFilesTest, InjectTellsOfSkippedRecordsAndOfAFailedWrite)
               std::string(4, '\x78') + Le32(layout.magic + layout.metaOffsets[0]));
 
     // A map opened read-only cannot be written: no success is claimed.
-    g_MapFile.Open("test.map", CFileStream::kMapFileReadOnly);
+    EXPECT_TRUE(g_MapFile.Open("test.map", CFileStream::kMapFileReadOnly));
     messages.clear();
     EXPECT_FALSE(Inject("p", 0, false));
     EXPECT_EQ(messages, std::vector<std::string>{
@@ -653,8 +653,9 @@ TEST_F(MetadataFilesTest, AFailedSaveLeavesTheOlderPairWhole)
                                           "as they were.")
                     code = 1;
             }
-            g_DataFile.Close();
-            g_MetaFile.Close();
+            // The save closed both; the child's code already tells.
+            (void)g_DataFile.Close();
+            (void)g_MetaFile.Close();
             ::_exit(code);
         }
         int status = 0;

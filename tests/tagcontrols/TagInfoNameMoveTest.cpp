@@ -257,7 +257,7 @@ TEST_F(NameMove, ANameMayEndExactlyAtTheTopOfTheAddressRange)
         .Escape();
     ExpectMessage(kOutOfRange);
     Run(2);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     EXPECT_EQ(std::filesystem::file_size(PathOf("test.map")), 0xFFFFFFFFu);
     std::string expected = before;
     Put(expected, 0x08, Le32(0xFFFFFFFFu));
