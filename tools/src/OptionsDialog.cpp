@@ -63,7 +63,8 @@ void COptionsDialog::OnSave()
     // Written beside the settings file and renamed over it when complete,
     // so that a failure leaves the older file whole.
     CFileReplacement replacement;
-    if (!replacement.Begin(m_settingsFile, kSettingsFileName, CFileStream::modeWrite | CFileStream::modeTruncate)) {
+    const unsigned mode = CFileStream::modeWrite | CFileStream::modeTruncate | CFileStream::modeBuffered;
+    if (!replacement.Begin(m_settingsFile, kSettingsFileName, mode)) {
         if (replacement.LastFailure() == CFileReplacement::Failure::HeldOpen)
             ShowMessage(HeldOpenText(kSettingsFileName, replacement.HeldFileName()) + " The settings were not saved.");
         else
