@@ -387,6 +387,25 @@ TEST_F(MetadataFilesTest, SaveNeverReplacesTheSecondMap)
     EXPECT_FALSE(std::filesystem::exists("y"));
 }
 
+// One reference left out of the data file is told in the singular; the
+// references that read back are written around it.
+TEST_F(MetadataFilesTest, OneReferenceLeftOutIsToldAsOne)
+{
+    MapBuilder map = MapBuilder::Xbox();
+    map.AddTag("a|bc", "bar");
+    map.AddTag("weap", "source").MetaSize(0x30).IdRef(0x10, 0).IdRef(0x20, 2);
+    map.AddTag("obje", "end");
+    const MapLayout layout = Open(map);
+    ASSERT_TRUE(Save("one.meta", 1));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "1 reference of this tag was not written to the data file: the name or class of the tag "
+                            "it names cannot be read back from it. An inject leaves it as saved.",
+                            "Metadata saved successfully."}));
+    EXPECT_EQ(ReadFileBytes("one.meta.data"), kHeadTop + "source\r\nweap\r\n\r\n\r\n" +
+                                                  std::to_string(layout.LoadedMetaSize(1)) +
+                                                  "\r\nLoneID|32|end|obje|\r\n");
+}
+
 // Tags that share an identifier multiply the references of a block; the
 // data file takes at most 6000016 of them. 4998 tags share the identifier
 // "AAAA", which stands at 1200 positions; one tag's "BBBB" stands at 2416,
