@@ -23,11 +23,11 @@ public:
         // true; a failure is met by the write that fills a block or by the
         // flush before anything that looks at the file (a seek, a read, the
         // file's size, Sync, Close), which returns false or leaves the
-        // failure state set. For files written whole (the data file, the
-        // metadata file, exports, the settings): never the map, whose
-        // every write must be on disk when its caller syncs it, nor the
-        // log, whose every entry should be in the file should the editor
-        // stop.
+        // failure state set. For files written whole, front to back (the
+        // data file, the metadata file, exports, the settings): never the
+        // map, whose few writes at chosen places are each told by the write
+        // itself, nor the log, whose every entry should be in the file
+        // should the editor stop.
         modeBuffered = 1u << 5,
     };
     static constexpr int64_t kWriteBlock = 64 * 1024;
