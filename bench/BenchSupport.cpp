@@ -4,6 +4,7 @@
 #include "map/MapState.h"
 #include "tests/support/MapBuilder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -37,10 +38,17 @@ void EnterScratchFolder(const char* name)
     std::filesystem::current_path(found->second);
 }
 
+void OpenBenchLog()
+{
+    if (g_LogFile.Open("Log.txt", CFileStream::kLogFile)) return;
+    std::fprintf(stderr, "Log.txt could not be opened.\n");
+    std::abort();
+}
+
 void OpenAndLoadMap(const char* file)
 {
     ResetMapState();
-    g_LogFile.Open("Log.txt", CFileStream::kLogFile);
+    OpenBenchLog();
     g_strMapFileName = file;
     OpenMapFile();
     travik::test::LoadOpenMap(nullptr);

@@ -7,6 +7,10 @@
 // first call, removed when the process ends.
 void EnterScratchFolder(const char* name);
 
+// Opens a fresh "Log.txt" as the editor's log; a benchmark without its log
+// would not measure what the editor does, so it stops.
+void OpenBenchLog();
+
 // Opens the file as the open map and loads its header, index and trees, as
 // File > Open Mapfile does, from a fresh map state with a fresh log.
 void OpenAndLoadMap(const char* file);

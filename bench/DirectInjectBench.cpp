@@ -73,7 +73,7 @@ void OpenBoth()
 {
     PrepareOnce();
     ResetMapState();
-    g_LogFile.Open("Log.txt", CFileStream::kLogFile);
+    OpenBenchLog();
     g_strMapFileName = "open.map";
     OpenMapFile();
     LoadOpenMap(nullptr);
@@ -109,5 +109,46 @@ void DirectInjectOfAOneMegabyteTag(benchmark::State& state)
     ResetMapState();
 }
 BENCHMARK(DirectInjectOfAOneMegabyteTag)->Unit(benchmark::kMillisecond);
+
+// Direct inject stops at as many identifier finds as the block has bytes,
+// which one tag's identifier standing at every position reaches. A block
+// of 0x80 bytes (its first byte aside, since a find at 0 counts for
+// nothing) holds 0x80808080 at every position: the identifier of the
+// source tag, and the address of a byte of the block itself, so every
+// position gives a LoneID record and a Reflexive record.
+void DirectInjectOfTheMostRecords(benchmark::State& state)
+{
+    EnterScratchFolder("travik-injectbench-most");
+    static bool written = false;
+    if (!written) {
+        written = true;
+        constexpr uint32_t kValue = 0x80808080;
+        MapBuilder second = MapBuilder::Pc();
+        second.AddTag("bitm", "src").Identifier(kValue).Meta('\0' + std::string(kSourceSize - 1, '\x80'));
+        second.AddTag("bitm", "end");
+        second.Magic(kValue - second.Layout().metaOffsets[0] - kSourceSize / 2);
+        second.Write("second.map");
+        MapBuilder open = MapBuilder::Xbox();
+        open.AddTag("bitm", "src").MetaSize(kSourceSize);
+        open.AddTag("bitm", "end");
+        open.Write("open.map");
+    }
+    ResetMapState();
+    OpenBenchLog();
+    g_strMapFileName = "open.map";
+    OpenMapFile();
+    LoadOpenMap(nullptr);
+    g_strInputMapFileName = "second.map";
+    OpenInputMapFile();
+    LoadInputMap(nullptr);
+    CString last;
+    for (auto _ : state) DirectInjectTag(0, 0, [&](const CString& text) { last = text; });
+    if (last != "Direct inject completed successfully.") state.SkipWithError(last.GetString());
+    const std::string records = ReadFileBytes(ScratchFilePath("Temp.data").Bytes());
+    state.counters["records"] = static_cast<double>(std::count(records.begin(), records.end(), '\n'));
+    state.counters["bytes"] = g_InputTags[0].m_nMetaSize;
+    ResetMapState();
+}
+BENCHMARK(DirectInjectOfTheMostRecords)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -45,14 +45,14 @@ void OpenAndLoad(benchmark::State& state)
     size_t items = 0;
     for (auto _ : state) {
         CTreeCtrl tree;
-        g_LogFile.Open("Log.txt", CFileStream::kLogFile);
+        OpenBenchLog();
         g_strMapFileName = name.c_str();
         OpenMapFile();
         LoadOpenMap(&tree);
         items = tree.GetCount();
         state.counters["tags"] = LoadedTagCount(g_IndexHeader);
         CloseMapFile();
-        g_LogFile.Close();
+        if (!g_LogFile.Close()) state.SkipWithError("Log.txt could not be closed.");
     }
     state.SetComplexityN(state.range(0));
     state.counters["tree items"] = static_cast<double>(items);

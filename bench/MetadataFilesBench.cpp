@@ -1,6 +1,7 @@
 // Save Metadata and corrected Inject Metadata of a 1,000,000-byte tag with
 // many references in a map of 5000 tags: both files written, then read back
-// and applied over the same tag.
+// and applied over the same tag. Then Save Metadata of the block that gives
+// the most records a data file may take.
 #include "bench/BenchSupport.h"
 #include "map/MapFiles.h"
 #include "map/MapState.h"
@@ -103,5 +104,33 @@ void CorrectedInjectOfAOneMegabyteTag(benchmark::State& state)
     ResetMapState();
 }
 BENCHMARK(CorrectedInjectOfAOneMegabyteTag)->Unit(benchmark::kMillisecond);
+
+// Distinct identifiers give one record per position at most; tags that
+// share one multiply its finds, up to the writer's limit. 4998 tags share
+// "AAAA", found at 1200 positions, and one tag's "BBBB" at 2416 more: a
+// data file of exactly the largest record count, 6000016 lines, each of
+// which reads back whole. The rest of the 1,000,000 bytes finds nothing.
+void SaveMetadataOfTheMostRecords(benchmark::State& state)
+{
+    EnterScratchFolder("travik-metabench-most");
+    static bool written = false;
+    if (!written) {
+        written = true;
+        MapBuilder map = MapBuilder::Xbox();
+        map.AddTag("bitm", "src").Meta("Z" + std::string(1203, 'A') + std::string(2419, 'B')).MetaSize(kSize);
+        for (int k = 1; k < kTags - 1; ++k) map.AddTag("bitm", "shared").Identifier(0x41414141);
+        map.AddTag("obje", "bees").Identifier(0x42424242);
+        map.Write("most.map");
+    }
+    OpenAndLoadMap("most.map");
+    CString last;
+    for (auto _ : state) SaveMetadataPair("most.meta", 0, [&](const CString& text) { last = text; });
+    if (last != "Metadata saved successfully.") state.SkipWithError(last.GetString());
+    const std::string data = ReadFileBytes("most.meta.data");
+    state.counters["records"] = static_cast<double>(std::count(data.begin(), data.end(), '\n') - 7);
+    state.counters["bytes"] = g_Tags[0].m_nMetaSize;
+    ResetMapState();
+}
+BENCHMARK(SaveMetadataOfTheMostRecords)->Unit(benchmark::kMillisecond);
 
 } // namespace

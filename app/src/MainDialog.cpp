@@ -189,9 +189,11 @@ void CMainDialog::OnCloseMapfile()
 
 void CMainDialog::OnExit()
 {
-    // Closed directly: no log entry and no reset of the map's state.
-    if (g_MapFile.IsOpen()) g_MapFile.Close();
-    if (g_LogFile.IsOpen()) g_LogFile.Close();
+    // Closed directly: no log entry and no reset of the map's state. Every
+    // change to the map was synced and told when it was made, and nobody is
+    // left to tell of a close that fails as the program ends.
+    if (g_MapFile.IsOpen()) (void)g_MapFile.Close();
+    if (g_LogFile.IsOpen()) (void)g_LogFile.Close();
     ExitProgram(0);
 }
 

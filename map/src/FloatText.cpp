@@ -17,7 +17,9 @@ CString FloatToText(float value, CString* refusal)
     g_TempMetaFile << static_cast<double>(value) << "\n";
     g_TempMetaFile.SeekRead(0);
     g_TempMetaFile.ReadToken(token);
-    g_TempMetaFile.Close();
+    // The token is read: a failed write or read left it empty, and the
+    // scratch file is not needed again.
+    (void)g_TempMetaFile.Close();
     return token;
 }
 

@@ -15,6 +15,9 @@ MessageSink g_logFailureReporter;
 bool g_bLogFailureTold = false;
 } // namespace
 
+const char* const kLogWriteFailedText =
+    "The log file 'Log.txt' could not be written. The editor goes on without a complete log.";
+
 void SetLogFailureReporter(MessageSink reporter) { g_logFailureReporter = std::move(reporter); }
 
 void ResetLogFailureReport() { g_bLogFailureTold = false; }
@@ -30,8 +33,12 @@ void LogEntry(const CString& message)
 {
     g_LogFile << CurrentTimeLine() << "\n" << message;
     // A log that was never created was reported when it failed to open.
-    if (g_LogFile.IsOpen() && g_LogFile.Fail())
-        ReportLogFailure("The log file 'Log.txt' could not be written. The editor goes on without a complete log.");
+    if (g_LogFile.IsOpen() && g_LogFile.Fail()) ReportLogFailure(kLogWriteFailedText);
+}
+
+void LogText(const std::string& text)
+{
+    if (!g_LogFile.Write(text) && g_LogFile.IsOpen()) ReportLogFailure(kLogWriteFailedText);
 }
 
 void LogEntryAfterBlankLines(const CString& message)
@@ -43,8 +50,7 @@ void LogEntryAfterBlankLines(const CString& message)
 namespace {
 void OpenLogged(CFileStream& stream, const CString& name, unsigned mode, const char* what, const char* successTail)
 {
-    stream.Open(name, mode);
-    if (stream.IsOpen())
+    if (stream.Open(name, mode))
         LogEntry(CString("\t") + what + " '" + name + successTail);
     else
         LogEntry(CString("\t") + what + " '" + name + "' opened unsuccessfully.\n");

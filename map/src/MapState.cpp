@@ -69,8 +69,10 @@ void ResetMapState()
 
 void ResetMapLoadState()
 {
+    // Every operation closed and checked the files it wrote before it
+    // ended: a reset only lets go of what is still open.
     for (CFileStream* stream : {&g_MapFile, &g_InputMapFile, &g_LogFile, &g_TempMetaFile, &g_DataFile, &g_MetaFile, &g_TempTextFile})
-        stream->Close();
+        (void)stream->Close();
     for (CString* text : {&g_strMapFileName, &g_strMapNickname, &g_strMapFormat, &g_strMapType, &g_strMagic,
                           &g_strInputMapFileName, &g_strInputMagic, &g_strMetaFileName})
         *text = "None";

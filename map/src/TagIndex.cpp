@@ -1,6 +1,7 @@
 #include "map/TagIndex.h"
 
 #include "map/HexCodec.h"
+#include "map/MapFiles.h"
 #include "map/MapBytes.h"
 #include "map/MapState.h"
 #include "map/TagTrees.h"
@@ -203,7 +204,7 @@ void RunLoader(const Loader& loader, CTreeCtrl* tree)
         AppendLine(log, "Value:\t\t\t\t", tag.m_strValue);
         log += '\n';
         if (log.size() >= kLogPiece) {
-            g_LogFile.Write(log);
+            LogText(log);
             log.clear();
         }
 
@@ -219,7 +220,7 @@ void RunLoader(const Loader& loader, CTreeCtrl* tree)
         log += "\tOnly the first " + std::to_string(loaded) + " of " + std::to_string(count) +
                " tags were loaded: the tag table holds " + std::to_string(kMaxTags) + " tags.\n";
     }
-    g_LogFile.Write(log);
+    LogText(log);
     s_namesCut[loader.table == g_Tags ? 0 : 1] = names.Cut();
 }
 } // namespace

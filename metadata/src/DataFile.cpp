@@ -25,14 +25,12 @@ void LogDataFileOpen(const CString& strFileName, bool opened)
 
 void OpenDataFile(CString strFileName, unsigned extraMode)
 {
-    g_DataFile.Open(strFileName, CFileStream::kDataFile | extraMode);
-    LogDataFileOpen(strFileName, g_DataFile.IsOpen());
+    LogDataFileOpen(strFileName, g_DataFile.Open(strFileName, CFileStream::kDataFile | extraMode));
 }
 
 void OpenDataFileForReading(const CString& strFileName)
 {
-    g_DataFile.Open(strFileName, CFileStream::modeRead | CFileStream::modeNoCreate);
-    LogDataFileOpen(strFileName, g_DataFile.IsOpen());
+    LogDataFileOpen(strFileName, g_DataFile.Open(strFileName, CFileStream::modeRead | CFileStream::modeNoCreate));
 }
 
 bool BeginDataFileReplacement(CFileReplacement& replacement, const CString& strFileName)
@@ -72,6 +70,12 @@ std::string FormatDataFileRecord(const DataFileRecord& record)
 {
     std::string line;
     line.reserve(32 + static_cast<size_t>(record.name.GetLength()));
+    AppendDataFileRecord(line, record);
+    return line;
+}
+
+void AppendDataFileRecord(std::string& line, const DataFileRecord& record)
+{
     switch (record.kind) {
     case DataRecordKind::Dependency: line += "Dependency|"; break;
     case DataRecordKind::LoneID: line += "LoneID|"; break;
@@ -89,7 +93,6 @@ std::string FormatDataFileRecord(const DataFileRecord& record)
         line += '|';
     }
     line += '\n';
-    return line;
 }
 
 namespace {
@@ -173,6 +176,19 @@ RecordWriteResult WriteDataFileRecords(CFileStream& out, const std::string& raw,
         result.ok = false;
         return result;
     }
+    // Lines go to the stream a block at a time: a call per record would
+    // cost more than the record when a block gives millions of them.
+    constexpr size_t kLinesBlock = 64 * 1024;
+    std::string lines;
+    lines.reserve(kLinesBlock + 1024);
+    int64_t gathered = 0;
+    auto put = [&] {
+        result.ok = out.Write(lines);
+        if (result.ok) result.records += gathered;
+        lines.clear();
+        gathered = 0;
+        return result.ok;
+    };
     result.complete = CollectDataFileRecords(raw, source, [&](const DataFileRecord& record) {
         // A record the reader would take apart otherwise than written could
         // be applied as another tag's, or as a record made of a name's
@@ -181,13 +197,11 @@ RecordWriteResult WriteDataFileRecords(CFileStream& out, const std::string& raw,
             ++result.notWritten;
             return true;
         }
-        if (!out.Write(FormatDataFileRecord(record))) {
-            result.ok = false;
-            return false;
-        }
-        ++result.records;
-        return true;
+        AppendDataFileRecord(lines, record);
+        ++gathered;
+        return lines.size() < kLinesBlock || put();
     });
+    if (result.ok && !lines.empty()) put();
     return result;
 }
 

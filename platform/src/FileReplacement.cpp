@@ -341,8 +341,8 @@ bool CFileReplacement::Finish()
 void CFileReplacement::Discard()
 {
     // The stream may be in use for another file by now: only the
-    // replacement's own stream is closed.
-    if (m_stream != nullptr && m_stream->IsOpen()) m_stream->Close();
+    // replacement's own stream is closed; what it held is thrown away.
+    if (m_stream != nullptr && m_stream->IsOpen()) (void)m_stream->Close();
     m_stream = nullptr;
     if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_temporary.clear();

@@ -117,7 +117,9 @@ CFileStream::CFileStream() { Streams().push_back(this); }
 
 CFileStream::~CFileStream()
 {
-    Close();
+    // An owner that wrote through the stream closed it and looked at the
+    // result; here the file is only let go.
+    (void)Close();
     auto& streams = Streams();
     streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
 }
@@ -142,7 +144,8 @@ bool CFileStream::IsHeldOpen(const CString& name, CString* heldName)
 
 bool CFileStream::Open(const CString& name, unsigned mode)
 {
-    Close();
+    // As in the destructor: an owner that wrote closed the stream itself.
+    (void)Close();
     int flags = 0;
     bool read = mode & modeRead, write = mode & modeWrite;
     if (read && write) flags = O_RDWR;
@@ -220,6 +223,8 @@ bool CFileStream::Open(const CString& name, unsigned mode)
     m_binary = mode & modeBinary;
     m_canRead = read;
     m_canWrite = write;
+    m_buffered = write && (mode & modeBuffered);
+    m_pending.clear();
     m_eof = m_fail = false;
     m_readPos = m_writePos = 0;
     m_lastRead = 0;
@@ -266,6 +271,7 @@ int64_t CFileStream::FaultPassed()
 bool CFileStream::Close()
 {
     if (m_fd < 0) return true;
+    const bool flushed = Flush();
     const bool injected = CallFails(Fault::Op::Close, m_fd);
     // The descriptor is released by close() on Linux whatever it returns,
     // so it is never closed twice; EINTR may still have lost written data.
@@ -274,12 +280,14 @@ bool CFileStream::Close()
     m_readError = false;
     m_cacheStart = -1;
     m_cache.clear();
-    return closed;
+    m_pending = std::string();
+    return closed && flushed;
 }
 
 bool CFileStream::Sync()
 {
     if (m_fd < 0) return false;
+    if (!Flush()) return false;
     return SyncDescriptor(m_fd);
 }
 
@@ -323,19 +331,23 @@ void CFileStream::NoteReadError()
 
 void CFileStream::SeekRead(int64_t position)
 {
+    const bool flushed = Flush();
     m_readPos = position < 0 ? 0 : position;
-    m_eof = m_fail = m_readError = false;
+    m_eof = m_readError = false;
+    m_fail = !flushed;
 }
 
 void CFileStream::SeekWrite(int64_t position)
 {
+    const bool flushed = Flush();
     m_writePos = position < 0 ? 0 : position;
-    m_eof = m_fail = m_readError = false;
+    m_eof = m_readError = false;
+    m_fail = !flushed;
 }
 
-int64_t CFileStream::FileSize() const
+int64_t CFileStream::FileSize()
 {
-    if (m_fd < 0) return 0;
+    if (m_fd < 0 || !Flush()) return 0;
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) return 0;
     return st.st_size;
@@ -371,7 +383,7 @@ int CFileStream::RawByteAt(int64_t position)
 
 int CFileStream::PeekChar()
 {
-    if (m_fd < 0 || !m_canRead || m_fail) return -1;
+    if (m_fd < 0 || !m_canRead || m_fail || !ReadyToRead()) return -1;
     int c = RawByteAt(m_readPos);
     if (c == '\r' && !m_binary && RawByteAt(m_readPos + 1) == '\n') return '\n';
     return c;
@@ -379,7 +391,7 @@ int CFileStream::PeekChar()
 
 int CFileStream::GetChar()
 {
-    if (m_fd < 0 || !m_canRead || m_fail) return -1;
+    if (m_fd < 0 || !m_canRead || m_fail || !ReadyToRead()) return -1;
     int c = RawByteAt(m_readPos);
     if (c < 0) {
         // An error is not the end of the file: the failure state alone
@@ -399,7 +411,7 @@ int64_t CFileStream::Read(char* buffer, int64_t count)
 {
     m_lastRead = 0;
     if (count <= 0) return 0;
-    if (m_fd < 0 || !m_canRead || m_fail) {
+    if (m_fd < 0 || !m_canRead || m_fail || !ReadyToRead()) {
         m_fail = true;
         return 0;
     }
@@ -444,16 +456,45 @@ bool CFileStream::Write(const char* bytes, int64_t count)
         m_fail = true;
         return false;
     }
-    std::string translated;
-    if (!m_binary && std::memchr(bytes, '\n', static_cast<size_t>(count))) {
+    const bool translate = !m_binary && std::memchr(bytes, '\n', static_cast<size_t>(count));
+    if (!m_buffered) {
+        if (!translate) return WriteThrough(bytes, count);
+        std::string translated;
         translated.reserve(static_cast<size_t>(count) + 16);
         for (int64_t i = 0; i < count; ++i) {
             if (bytes[i] == '\n') translated += '\r';
             translated += bytes[i];
         }
-        bytes = translated.data();
-        count = static_cast<int64_t>(translated.size());
+        return WriteThrough(translated.data(), static_cast<int64_t>(translated.size()));
     }
+    if (m_pending.empty()) m_pendingStart = m_writePos;
+    const size_t before = m_pending.size();
+    if (translate) {
+        const char* from = bytes;
+        const char* const end = bytes + count;
+        while (const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from))) {
+            const char* line = static_cast<const char*>(found);
+            m_pending.append(from, static_cast<size_t>(line - from));
+            m_pending += "\r\n";
+            from = line + 1;
+        }
+        m_pending.append(from, static_cast<size_t>(end - from));
+    } else {
+        m_pending.append(bytes, static_cast<size_t>(count));
+    }
+    const int64_t added = static_cast<int64_t>(m_pending.size() - before);
+    // A read goes through the cache only after a flush: drop what it holds
+    // of the bytes now on their way.
+    if (m_cacheStart >= 0 && m_writePos < m_cacheStart + static_cast<int64_t>(m_cache.size()) &&
+        m_writePos + added > m_cacheStart)
+        m_cacheStart = -1;
+    m_writePos += added;
+    if (static_cast<int64_t>(m_pending.size()) >= kWriteBlock) return Flush();
+    return true;
+}
+
+bool CFileStream::WriteThrough(const char* bytes, int64_t count)
+{
     int64_t done = 0;
     while (done < count) {
         const ssize_t put = SystemWrite(m_fd, bytes + done, static_cast<size_t>(count - done), m_writePos + done);
@@ -472,21 +513,44 @@ bool CFileStream::Write(const char* bytes, int64_t count)
     return true;
 }
 
+bool CFileStream::Flush()
+{
+    if (m_pending.empty()) return true;
+    const int64_t count = static_cast<int64_t>(m_pending.size());
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = SystemWrite(m_fd, m_pending.data() + done, static_cast<size_t>(count - done),
+                                        m_pendingStart + done);
+        if (put <= 0) break;
+        done += put;
+    }
+    m_pending.clear();
+    if (done < count) {
+        // The stream stands where the file ends up, as after a direct write.
+        m_writePos = m_pendingStart + done;
+        m_fail = true;
+        return false;
+    }
+    return true;
+}
+
+// A formatted write's failure is told by the failure state, as for any
+// stream: its callers look at Fail().
 CFileStream& CFileStream::operator<<(const CString& text)
 {
-    Write(text.Bytes());
+    (void)Write(text.Bytes());
     return *this;
 }
 
 CFileStream& CFileStream::operator<<(const char* text)
 {
-    if (text) Write(text, static_cast<int64_t>(std::strlen(text)));
+    if (text) (void)Write(text, static_cast<int64_t>(std::strlen(text)));
     return *this;
 }
 
 CFileStream& CFileStream::operator<<(char ch)
 {
-    Write(&ch, 1);
+    (void)Write(&ch, 1);
     return *this;
 }
 
@@ -497,7 +561,7 @@ CFileStream& CFileStream::operator<<(long long value)
 {
     char text[32];
     int n = std::snprintf(text, sizeof text, "%lld", value);
-    Write(text, n);
+    (void)Write(text, n);
     return *this;
 }
 
@@ -507,7 +571,7 @@ CFileStream& CFileStream::operator<<(unsigned long value)
 {
     char text[32];
     int n = std::snprintf(text, sizeof text, "%lu", value);
-    Write(text, n);
+    (void)Write(text, n);
     return *this;
 }
 

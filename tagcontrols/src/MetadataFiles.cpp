@@ -66,11 +66,12 @@ CString SizeRefusedText(int32_t size)
 }
 
 // Closes both files however the inject ends (no log entry, as for an inject).
+// Both were only read: a close cannot lose anything.
 struct InjectFiles {
     ~InjectFiles()
     {
-        g_MetaFile.Close();
-        g_DataFile.Close();
+        (void)g_MetaFile.Close();
+        (void)g_DataFile.Close();
     }
 };
 } // namespace

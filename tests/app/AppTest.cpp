@@ -64,7 +64,7 @@ TEST_F(AppTest, EndingTheMainWindowEndsTheProgram)
     for (Ending ending : endings) {
         headless::HeadlessPresenter player;
         headless::ScopedPresenter scoped(player);
-        g_MapFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
         auto& steps = player.ExpectDialog().Menu(ID_FILE_OPEN_MAPFILE);
         player.AnswerFile("a.map");
         (steps.*ending)();

@@ -154,12 +154,14 @@ protected:
         ShellTest::TearDown();
     }
 
+    // A case may leave a fault that fails these closes too: what it told
+    // the user was checked by the case itself.
     static void CloseEverything()
     {
-        g_MapFile.Close();
-        g_InputMapFile.Close();
-        g_DataFile.Close();
-        g_MetaFile.Close();
+        (void)g_MapFile.Close();
+        (void)g_InputMapFile.Close();
+        (void)g_DataFile.Close();
+        (void)g_MetaFile.Close();
     }
 
     // A fresh map, opened and loaded as the main window does, and nothing
@@ -723,7 +725,7 @@ TEST_F(FaultSuite, AMapWhoseReadsFailIsNotShownAsLoaded)
         EXPECT_EQ(user.Shown()[2].Text(IDC_MESSAGE),
                   says::ReadFailed("test.map", " The map was not opened.").c_str()) << k;
         EXPECT_FALSE(g_MapFile.IsOpen()) << k;
-        g_MapFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
         OpenTestLog();
     }
 }

@@ -311,7 +311,7 @@ TEST_F(MainDialogTest, MapInfoReloadsOnlyAfterAChange)
     headless::ScopedPresenter scoped(second);
     g_runs = 0;
     MainWindowFeatureDialogs().runMapInfo = &ChangeMap;
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     second.ExpectDialog().Menu(ID_FILE_OPEN_MAPFILE).Menu(ID_TOOLS_MAP_INFO).Escape();
     second.AnswerFile("test.map");
     RunProgram();

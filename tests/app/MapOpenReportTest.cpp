@@ -202,7 +202,7 @@ TEST_F(MapOpenReportTest, AnIncompleteMapLoadsWhatItHoldsAndSaysSoOnce)
         EXPECT_EQ(CountOf(log, "\tMapFile 'test.map' opened successfully.\r\n"), 1u);
         EXPECT_EQ(CountOf(log, "Index load starts."), 1u);
         EXPECT_EQ(log.find("incomplete"), std::string::npos);
-        g_MapFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(MapOpenReportTest, AFileEndingExactlyWhereTheMapEndsIsWhole)
     OpenMapFile();
     LoadOpenMap(nullptr);
     EXPECT_EQ(FindOpenMapGap(), MapGap::None);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
 
     MapLayout layout = SoundMap().Write(PathOf("test.map"));
     ASSERT_EQ(layout.nameOffsets.back() + std::string("weapons\\rifle").size() + 1, layout.fileSize);
@@ -225,7 +225,7 @@ TEST_F(MapOpenReportTest, AFileEndingExactlyWhereTheMapEndsIsWhole)
     OpenMapFile();
     LoadOpenMap(nullptr);
     EXPECT_EQ(FindOpenMapGap(), MapGap::None);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
 }
 
 // Map Info raises the tag count past the end of a sound map: the reload

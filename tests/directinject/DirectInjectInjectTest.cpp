@@ -235,7 +235,7 @@ TEST_F(DirectInjectInject, FilesThatFailAreNamed)
     EXPECT_FALSE(std::filesystem::exists(scratch));
 
     // A map opened for reading only cannot take the write.
-    g_MapFile.Open("open.map", CFileStream::kMapFileReadOnly);
+    EXPECT_TRUE(g_MapFile.Open("open.map", CFileStream::kMapFileReadOnly));
     EXPECT_EQ(InjectThroughDialog(2, 2, 1),
               (Texts {"Writing to the map file 'open.map' failed. The change may be only partly written."}));
     EXPECT_EQ(MapNow(), openBytes);

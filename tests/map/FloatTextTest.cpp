@@ -63,7 +63,7 @@ TEST_F(FloatText, AHeldFileIsNeverTheScratchFile)
     EXPECT_EQ(FloatToText(0.5f, &refusal), "");
     EXPECT_EQ(refusal, "The file '" + scratch + "' is open in the editor as 'm.map'. The scratch file was not written.");
     EXPECT_EQ(ReadFileBytes(PathOf("m.map")), std::string("x\0\x78y", 4));
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     std::filesystem::remove(scratch);
     EXPECT_EQ(FloatToText(0.5f, &refusal), "0.5");
 }

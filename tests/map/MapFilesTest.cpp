@@ -76,7 +76,7 @@ TEST_F(MapFilesTest, OpeningAnExistingMapChangesNoByte)
     EXPECT_TRUE(g_MapFile.IsOpen());
     g_strInputMapFileName = "a.map";
     OpenInputMapFile();
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     CloseInputMapFile();
     EXPECT_EQ(ReadFileBytes("a.map"), bytes);
     EXPECT_EQ(MaskTimes(CloseAndReadLog()),

@@ -31,7 +31,7 @@ TEST_F(MapLoadResetTest, EntriesOfEveryEarlierLoadAreClearedNotOnlyTheLast)
     // A long load, then a shorter one that leaves the long one's tail in place.
     OpenBuiltMap(MapWithTags(12), "long.map");
     LoadOpenMap(nullptr);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     OpenBuiltMap(MapWithTags(3), "short.map");
     LoadOpenMap(nullptr);
     OpenBuiltInputMap(MapWithTags(7), "input.map");
@@ -69,7 +69,7 @@ TEST_F(MapLoadResetTest, BothResetsForgetCutNamesAndCloseTheTextScratchStream)
         OpenBuiltMap(cut, "cut.map");
         LoadOpenMap(nullptr);
         ASSERT_TRUE(LastLoadCutNames(g_Tags));
-        g_TempTextFile.Open("temp.txt", CFileStream::kScratchText);
+        EXPECT_TRUE(g_TempTextFile.Open("temp.txt", CFileStream::kScratchText));
         ASSERT_TRUE(g_TempTextFile.IsOpen());
 
         reset();

@@ -54,7 +54,7 @@ TEST_F(MapWriteTest, WritesInsideTheFileUpToItsLastByteAndNoFurther)
 
 TEST_F(MapWriteTest, NothingIsWrittenWithoutAnOpenMap)
 {
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     EXPECT_FALSE(WriteMapBytesAt(0, std::string("\x01", 1)));
     EXPECT_FALSE(WriteMapBytesAt(0, std::string("\x01", 1), MapWriteLimit::HighestAddress));
     EXPECT_EQ(ReadFileBytes("test.map"), kMap);
@@ -84,7 +84,7 @@ TEST_F(MapWriteTest, TheHighestAddressLimitTakesABlockEndingAtItsVeryOffset)
     EXPECT_TRUE(WriteMapBytesAt(0xFFFFFFFE, std::string("z", 1), MapWriteLimit::HighestAddress));
     EXPECT_TRUE(g_MapFile.Sync());
     EXPECT_EQ(std::filesystem::file_size("test.map", error), 0xFFFFFFFFu);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     std::filesystem::resize_file("test.map", 0, error);
 }
 

@@ -112,7 +112,7 @@ TEST_F(DataFileTest, OpenAndCloseLogTheirOutcomeAndKeepContentForReaders)
     CString field;
     EXPECT_TRUE(g_DataFile.ReadField(field, 100, '|'));
     EXPECT_EQ(field, "LoneID");
-    g_DataFile.Close();
+    EXPECT_TRUE(g_DataFile.Close());
     EXPECT_EQ(ReadFileBytes("kept.data"), "LoneID|4|x|y|\r\n");
 
     const std::string log = CloseAndReadLog();
@@ -135,7 +135,7 @@ TEST_F(DataFileTest, AWriterStartsTheFileAnew)
 {
     WriteFileBytes("old.data", std::string(5000, 'Z') + "LoneID|8|old|tag|\r\n");
     ASSERT_TRUE(StartDataFile("old.data"));
-    g_DataFile.Write(FormatDataFileRecord({DataRecordKind::Reflexive, 4, "", "", 8}));
+    EXPECT_TRUE(g_DataFile.Write(FormatDataFileRecord({DataRecordKind::Reflexive, 4, "", "", 8})));
     CloseDataFile();
     EXPECT_EQ(ReadFileBytes("old.data"), "Reflexive|4|8|\r\n");
     std::filesystem::create_directory("dir.data");

@@ -72,9 +72,9 @@ TEST_F(FileSafetyTest, ATruncatingOpenOfAHeldFileIsRefusedUnderEveryName)
     // Opens that keep the bytes may share it: the second map may be the map.
     CFileStream second;
     EXPECT_TRUE(second.Open("link.dat", CFileStream::kMapFile));
-    second.Close();
+    EXPECT_TRUE(second.Close());
     // Once closed, the file is the user's again.
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     CFileStream writer;
     EXPECT_TRUE(writer.Open("link.dat", CFileStream::kWriteBinaryNew));
     EXPECT_EQ(ReadFileBytes(PathOf("m.map")), "");
@@ -144,7 +144,7 @@ TEST_F(FileSafetyTest, AReplacementTakesThePlaceOfTheOlderFileOnlyWhenComplete)
     {
         CFileReplacement dropped;
         ASSERT_TRUE(dropped.Begin(stream, "a", CFileStream::kWriteBinaryNew));
-        stream.Write("lost");
+        EXPECT_TRUE(stream.Write("lost"));
     }
     EXPECT_EQ(ReadFileBytes(PathOf("a")), "new a");
     EXPECT_TRUE(HiddenFiles().empty());
@@ -153,7 +153,7 @@ TEST_F(FileSafetyTest, AReplacementTakesThePlaceOfTheOlderFileOnlyWhenComplete)
     std::filesystem::create_symlink("a", PathOf("l"));
     CFileReplacement viaLink;
     ASSERT_TRUE(viaLink.Begin(stream, "l", CFileStream::kWriteBinaryNew));
-    stream.Write("via link");
+    EXPECT_TRUE(stream.Write("via link"));
     ASSERT_TRUE(viaLink.Finish());
     EXPECT_EQ(CommitReplacements({&viaLink}), nullptr);
     EXPECT_TRUE(std::filesystem::is_symlink(PathOf("l")));
@@ -169,8 +169,8 @@ TEST_F(FileSafetyTest, AFailedSecondRenamePutsTheFirstFileBack)
     CFileReplacement p, q;
     ASSERT_TRUE(p.Begin(one, "p", CFileStream::kWriteBinaryNew));
     ASSERT_TRUE(q.Begin(two, "q", CFileStream::kWriteBinaryNew));
-    one.Write("new p");
-    two.Write("new q");
+    EXPECT_TRUE(one.Write("new p"));
+    EXPECT_TRUE(two.Write("new q"));
     ASSERT_TRUE(p.Finish());
     ASSERT_TRUE(q.Finish());
     // A folder that appears in q's place makes its rename fail.
@@ -188,7 +188,7 @@ TEST_F(FileSafetyTest, AFailedSecondRenamePutsTheFirstFileBack)
     CFileReplacement u, v;
     ASSERT_TRUE(u.Begin(one, "p", CFileStream::kWriteBinaryNew));
     ASSERT_TRUE(v.Begin(two, "q", CFileStream::kWriteBinaryNew));
-    one.Write("new p");
+    EXPECT_TRUE(one.Write("new p"));
     ASSERT_TRUE(u.Finish());
     ASSERT_TRUE(v.Finish());
     std::filesystem::create_directory(PathOf("q"));
@@ -214,7 +214,7 @@ TEST_F(FileSafetyTest, AFailedSecondRenamePutsTheFirstFileBack)
     std::filesystem::remove(PathOf("q"));
     CFileReplacement w;
     ASSERT_TRUE(w.Begin(one, "p", CFileStream::kWriteBinaryNew));
-    one.Write("newer p");
+    EXPECT_TRUE(one.Write("newer p"));
     ASSERT_TRUE(w.Finish());
     CFileStream::InjectFault({CFileStream::Fault::Op::Link, "p", 0, 0, EPERM});
     EXPECT_EQ(CommitReplacements({&w}), nullptr);
@@ -248,10 +248,10 @@ TEST_F(FileSafetyTest, AReplacementRefusesAHeldFileAFolderAndWritesADeviceInPlac
     EXPECT_EQ(HeldOpenText("alias", held.HeldFileName()), "The file 'alias' is open in the editor as 'm.map'.");
 
     // Held by the time of the commit: refused then, the older file kept.
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     CFileReplacement late;
     ASSERT_TRUE(late.Begin(stream, "alias", CFileStream::kWriteBinaryNew));
-    stream.Write("new");
+    EXPECT_TRUE(stream.Write("new"));
     ASSERT_TRUE(late.Finish());
     ASSERT_TRUE(g_MapFile.Open("m.map", CFileStream::kMapFile));
     EXPECT_EQ(CommitReplacements({&late}), &late);
@@ -267,7 +267,7 @@ TEST_F(FileSafetyTest, AReplacementRefusesAHeldFileAFolderAndWritesADeviceInPlac
     if (std::filesystem::exists("/dev/full")) {
         CFileReplacement device;
         ASSERT_TRUE(device.Begin(stream, "/dev/full", CFileStream::kWriteBinaryNew));
-        EXPECT_FALSE(stream.Write("x"));
+        EXPECT_TRUE(stream.Write("x")) << "gathered: the flush in Finish meets the full device";
         EXPECT_FALSE(device.Finish());
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
@@ -291,7 +291,7 @@ TEST_F(FileSafetyTest, AWriteThatRunsOutOfRoomLeavesTheOlderFileWhole)
             CFileStream stream;
             CFileReplacement big;
             if (!big.Begin(stream, "big", CFileStream::kWriteBinaryNew)) code = 2;
-            else if (stream.Write(std::string(200, 'n')) || big.Finish()) code = 3;
+            else if (stream.Write(std::string(200, 'n')) && big.Finish()) code = 3;
         }
         ::_exit(code);
     }

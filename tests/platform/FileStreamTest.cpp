@@ -25,7 +25,7 @@ TEST_F(FileStreamTest, MapModeNeedsAnExistingFileAndNeverTruncates)
     ASSERT_TRUE(stream.Open("a.map", CFileStream::kMapFile));
     stream.SeekWrite(1);
     ASSERT_TRUE(stream.Write("\x78\x00", 2));
-    stream.Close();
+    EXPECT_TRUE(stream.Close());
     EXPECT_EQ(ReadFileBytes("a.map"), std::string("\x01\x78\x00\x04", 4));
 }
 
@@ -35,7 +35,7 @@ TEST_F(FileStreamTest, ReadOnlyModeRefusesWrites)
     CFileStream stream;
     ASSERT_TRUE(stream.Open("a.map", CFileStream::kMapFileReadOnly));
     EXPECT_FALSE(stream.Write("zz", 2));
-    stream.Close();
+    EXPECT_TRUE(stream.Close());
     EXPECT_EQ(ReadFileBytes("a.map"), "abcd");
 }
 
@@ -48,7 +48,7 @@ TEST_F(FileStreamTest, ReadAndWritePositionsAreSeparate)
     stream.SeekWrite(6);
     std::string got;
     stream.Read(got, 2);
-    stream.Write("ab", 2);
+    EXPECT_TRUE(stream.Write("ab", 2));
     stream.Read(got, 3);
     EXPECT_EQ(got, "45a");
     stream.Read(got, 3);
@@ -90,7 +90,7 @@ TEST_F(FileStreamTest, TextModeWritesCrLfAndReadsItAsOneLineEnd)
     CFileStream stream;
     ASSERT_TRUE(stream.Open("t.txt", CFileStream::kScratchText));
     stream << "one\n" << -12 << "|" << 4000000000u << "\n";
-    stream.Close();
+    EXPECT_TRUE(stream.Close());
     EXPECT_EQ(ReadFileBytes("t.txt"), "one\r\n-12|4000000000\r\n");
 
     ASSERT_TRUE(stream.Open("t.txt", CFileStream::kDataFile));
@@ -113,9 +113,9 @@ TEST_F(FileStreamTest, ScratchTextModeTruncatesAndDataModeKeepsContent)
     CString field;
     stream.ReadField(field, 10, '|');
     EXPECT_EQ(field, "old");
-    stream.Close();
+    EXPECT_TRUE(stream.Close());
     ASSERT_TRUE(stream.Open("wipe.txt", CFileStream::kScratchText));
-    stream.Close();
+    EXPECT_TRUE(stream.Close());
     EXPECT_EQ(ReadFileBytes("wipe.txt"), "");
     ASSERT_TRUE(stream.Open("new.data", CFileStream::kDataFile));
     EXPECT_TRUE(std::filesystem::exists("new.data"));
@@ -173,10 +173,10 @@ TEST_F(FileStreamTest, BinaryWriteTruncatesAndCreateModeKeepsContent)
     std::string got;
     stream.Read(got, 10);
     EXPECT_EQ(got, "0123456789");
-    stream.Close();
+    EXPECT_TRUE(stream.Close());
     ASSERT_TRUE(stream.Open("m.meta", CFileStream::kWriteBinaryNew));
-    stream.Write("a\nb", 3);
-    stream.Close();
+    EXPECT_TRUE(stream.Write("a\nb", 3));
+    EXPECT_TRUE(stream.Close());
     EXPECT_EQ(ReadFileBytes("m.meta"), "a\nb") << "binary mode writes a line feed as it is";
 }
 
@@ -219,7 +219,7 @@ TEST_F(FileStreamTest, ARefusedReadIsAnErrorNotTheEndOfTheFile)
 TEST_F(FileStreamTest, WritesAreCutAtTheByteAndSyncAndCloseReportFailure)
 {
     CFileStream stream;
-    ASSERT_TRUE(stream.Open("out.bin", CFileStream::kWriteBinaryNew));
+    ASSERT_TRUE(stream.Open("out.bin", CFileStream::kReadWriteBinaryCreate));
     CFileStream::InjectFault({CFileStream::Fault::Op::Write, "out.bin", 3, 0, 28});
     EXPECT_FALSE(stream.Write("abcdef", 6));
     EXPECT_EQ(stream.WritePosition(), 3);
@@ -244,6 +244,70 @@ TEST_F(FileStreamTest, WritesAreCutAtTheByteAndSyncAndCloseReportFailure)
     EXPECT_TRUE(stream.Write("x", 1));
     EXPECT_TRUE(stream.Sync());
     EXPECT_TRUE(stream.Close());
+}
+
+// A buffered stream writes in blocks, yet its own reads, its size and the
+// seam that counts bytes at the system call see every byte in its place,
+// and the failure is told by the write or flush that meets it.
+TEST_F(FileStreamTest, BufferedWritesGoOutInBlocksAndEveryFailureIsTold)
+{
+    // The map's writes are on disk as soon as Write returns.
+    WriteFileBytes("m.map", "0123456789");
+    CFileStream map;
+    ASSERT_TRUE(map.Open("m.map", CFileStream::kMapFile));
+    ASSERT_TRUE(map.Write("ab", 2));
+    EXPECT_EQ(ReadFileBytes("m.map"), "ab23456789");
+
+    // Text mode across the block's edge: each line end becomes CR LF, and
+    // the write position counts the bytes as written.
+    CFileStream text;
+    ASSERT_TRUE(text.Open("t.data", CFileStream::kDataFile));
+    const std::string line = std::string(CFileStream::kWriteBlock / 3 - 1, 'x') + "\n";
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(text.Write(line));
+        expected += line.substr(0, line.size() - 1) + "\r\n";
+    }
+    EXPECT_EQ(text.WritePosition(), static_cast<int64_t>(expected.size()));
+    EXPECT_TRUE(ReadFileBytes("t.data") == expected.substr(0, 3 * (line.size() + 1))) << "three lines fill a block";
+    EXPECT_EQ(text.FileSize(), static_cast<int64_t>(expected.size()));
+    EXPECT_TRUE(ReadFileBytes("t.data") == expected);
+
+    // A read after a write sees the bytes written over what it cached.
+    text.SeekRead(1);
+    EXPECT_EQ(text.GetChar(), 'x');
+    text.SeekWrite(1);
+    ASSERT_TRUE(text.Write("y|"));
+    EXPECT_EQ(text.GetChar(), '|');
+    CString field;
+    text.SeekRead(0);
+    EXPECT_TRUE(text.ReadField(field, 8, '|'));
+    EXPECT_EQ(field, "xy");
+    EXPECT_TRUE(text.Close());
+
+    // The seam lets 5 bytes through; the write that fills the block meets it.
+    CFileStream out;
+    ASSERT_TRUE(out.Open("out.bin", CFileStream::kWriteBinaryNew));
+    CFileStream::InjectFault({CFileStream::Fault::Op::Write, "out.bin", 5, 0, 28});
+    const std::string half(CFileStream::kWriteBlock / 2, 'h');
+    EXPECT_TRUE(out.Write(half));
+    EXPECT_EQ(CFileStream::FaultPassed(), 0);
+    EXPECT_FALSE(out.Write(half));
+    EXPECT_TRUE(out.Fail());
+    EXPECT_EQ(CFileStream::FaultPassed(), 5);
+    EXPECT_EQ(out.WritePosition(), 5);
+    EXPECT_EQ(ReadFileBytes("out.bin"), "hhhhh");
+    // A seek that flushes a failing write keeps the failure.
+    EXPECT_TRUE(out.Write("abc", 3));
+    out.SeekWrite(0);
+    EXPECT_TRUE(out.Fail());
+    // Sync and Close tell of a flush that fails.
+    EXPECT_TRUE(out.Write("abc", 3));
+    EXPECT_FALSE(out.Sync());
+    EXPECT_TRUE(out.Write("abc", 3));
+    EXPECT_FALSE(out.Close());
+    CFileStream::ClearFault();
+    EXPECT_EQ(ReadFileBytes("out.bin"), "hhhhh");
 }
 
 TEST(NumberText, GeneralFormHasSixDigitsAndThreeExponentDigits)

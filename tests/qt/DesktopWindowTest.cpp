@@ -37,9 +37,9 @@ protected:
     void TearDown() override
     {
         MainWindowFeatureDialogs() = m_hooks;
-        g_LogFile.Close();
-        g_MapFile.Close();
-        g_InputMapFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
+        EXPECT_TRUE(g_MapFile.Close());
+        EXPECT_TRUE(g_InputMapFile.Close());
         QtPresenterTest::TearDown();
     }
 

@@ -31,9 +31,9 @@ class DirectInjectWindowTest : public QtPresenterTest {
 protected:
     void TearDown() override
     {
-        g_LogFile.Close();
-        g_MapFile.Close();
-        g_InputMapFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
+        EXPECT_TRUE(g_MapFile.Close());
+        EXPECT_TRUE(g_InputMapFile.Close());
         QtPresenterTest::TearDown();
     }
 

@@ -45,8 +45,8 @@ protected:
     void TearDown() override
     {
         MainWindowFeatureDialogs() = m_hooks;
-        g_LogFile.Close();
-        g_MapFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
+        EXPECT_TRUE(g_MapFile.Close());
         QtPresenterTest::TearDown();
     }
 

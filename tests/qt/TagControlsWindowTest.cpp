@@ -33,8 +33,8 @@ class TagControlsWindowTest : public QtPresenterTest {
 protected:
     void TearDown() override
     {
-        g_LogFile.Close();
-        g_MapFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
+        EXPECT_TRUE(g_MapFile.Close());
         QtPresenterTest::TearDown();
     }
 

@@ -30,8 +30,8 @@ class ToolDialogsQtTest : public QtPresenterTest {
 protected:
     void TearDown() override
     {
-        g_LogFile.Close();
-        g_MapFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
+        EXPECT_TRUE(g_MapFile.Close());
         QtPresenterTest::TearDown();
     }
 };

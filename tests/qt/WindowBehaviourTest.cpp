@@ -440,7 +440,7 @@ TEST_F(WindowBehaviourTest, TheMainWindowGrowsWithItsTreeWhileDialogsKeepTheirSi
     user.Start();
     AfxWinMain(theApp);
     EXPECT_TRUE(user.Finished()) << user.Failure();
-    g_LogFile.Close();
+    EXPECT_TRUE(g_LogFile.Close());
 }
 
 } // namespace

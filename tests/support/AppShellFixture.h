@@ -53,7 +53,7 @@ protected:
     // "Log.txt" of the start-up directory, closing the log first.
     std::string ReadLog()
     {
-        g_LogFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
         return ReadFileBytes(PathOf("Log.txt"));
     }
 

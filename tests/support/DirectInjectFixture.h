@@ -49,7 +49,7 @@ protected:
     std::string LogSoFar()
     {
         std::string log = CloseAndReadLog();
-        g_LogFile.Open("Log.txt", CFileStream::modeWrite);
+        EXPECT_TRUE(g_LogFile.Open("Log.txt", CFileStream::modeWrite));
         g_LogFile.SeekWrite(static_cast<int64_t>(log.size()));
         return log;
     }

@@ -83,7 +83,7 @@ protected:
     void PatchFile(uint32_t at, const std::string& bytes)
     {
         g_MapFile.SeekWrite(at);
-        g_MapFile.Write(bytes);
+        EXPECT_TRUE(g_MapFile.Write(bytes));
         // Through the editor's own stream: not another program's change.
         NoteMapWritten();
     }

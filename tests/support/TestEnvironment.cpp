@@ -100,11 +100,11 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void OpenTestLog() { g_LogFile.Open("Log.txt", CFileStream::kLogFile); }
+void OpenTestLog() { EXPECT_TRUE(g_LogFile.Open("Log.txt", CFileStream::kLogFile)); }
 
 std::string CloseAndReadLog()
 {
-    g_LogFile.Close();
+    EXPECT_TRUE(g_LogFile.Close());
     return ReadFileBytes("Log.txt");
 }
 

@@ -15,8 +15,8 @@ class ToolDialogTest : public WorkDirTest {
 protected:
     void TearDown() override
     {
-        g_MapFile.Close();
-        g_LogFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
+        EXPECT_TRUE(g_LogFile.Close());
         WorkDirTest::TearDown();
     }
 

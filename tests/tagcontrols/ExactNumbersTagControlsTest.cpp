@@ -123,7 +123,7 @@ TEST_P(Exact78, MovedNameGoesToTheExactEofPosition)
     const uint32_t size = map.Layout().fileSize;
     const uint32_t eof = ((size + 1 + 0xFF - 0x78) & ~0xFFu) + 0x78; // past the end
     map.Patch(eof - 1, std::string(1, '\x21')).EofPosition(eof);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     Load(map);
     const std::string before = FileBytes();
     ASSERT_EQ(before.size(), eof);

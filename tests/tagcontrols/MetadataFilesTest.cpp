@@ -385,10 +385,29 @@ TEST_F(MetadataFilesTest, SaveNeverReplacesTheSecondMap)
     EXPECT_EQ(messages, (std::vector<std::string> {
                             "The file 'second.map' is open in the editor as 'second.map'. Metadata was not saved.",
                             "The file 'y.data' is open in the editor as 'second.map'. Metadata was not saved."}));
-    g_InputMapFile.Close();
+    EXPECT_TRUE(g_InputMapFile.Close());
     EXPECT_EQ(ReadFileBytes("second.map"), secondBefore);
     EXPECT_FALSE(std::filesystem::exists("second.map.data"));
     EXPECT_FALSE(std::filesystem::exists("y"));
+}
+
+// One reference left out of the data file is told in the singular; the
+// references that read back are written around it.
+TEST_F(MetadataFilesTest, OneReferenceLeftOutIsToldAsOne)
+{
+    MapBuilder map = MapBuilder::Xbox();
+    map.AddTag("a|bc", "bar");
+    map.AddTag("weap", "source").MetaSize(0x30).IdRef(0x10, 0).IdRef(0x20, 2);
+    map.AddTag("obje", "end");
+    const MapLayout layout = Open(map);
+    ASSERT_TRUE(Save("one.meta", 1));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "1 reference of this tag was not written to the data file: the name or class of the tag "
+                            "it names cannot be read back from it. An inject leaves it as saved.",
+                            "Metadata saved successfully."}));
+    EXPECT_EQ(ReadFileBytes("one.meta.data"), kHeadTop + "source\r\nweap\r\n\r\n\r\n" +
+                                                  std::to_string(layout.LoadedMetaSize(1)) +
+                                                  "\r\nLoneID|32|end|obje|\r\n");
 }
 
 // Tags that share an identifier multiply the references of a block; the
@@ -584,7 +603,7 @@ TEST_F(MetadataFilesTest, InjectTellsOfSkippedRecordsAndOfAFailedWrite)
               std::string(4, '\x78') + Le32(layout.magic + layout.metaOffsets[0]));
 
     // A map opened read-only cannot be written: no success is claimed.
-    g_MapFile.Open("test.map", CFileStream::kMapFileReadOnly);
+    EXPECT_TRUE(g_MapFile.Open("test.map", CFileStream::kMapFileReadOnly));
     messages.clear();
     EXPECT_FALSE(Inject("p", 0, false));
     EXPECT_EQ(messages, std::vector<std::string>{
@@ -657,8 +676,9 @@ TEST_F(MetadataFilesTest, AFailedSaveLeavesTheOlderPairWhole)
                                           "files of that name are as they were.")
                     code = 1;
             }
-            g_DataFile.Close();
-            g_MetaFile.Close();
+            // The save closed both; the child's code already tells.
+            (void)g_DataFile.Close();
+            (void)g_MetaFile.Close();
             ::_exit(code);
         }
         int status = 0;

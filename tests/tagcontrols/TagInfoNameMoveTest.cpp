@@ -360,7 +360,7 @@ TEST_F(NameMove, NoMoveAfterAFailedEntryWriteOrOntoAnEntryTheFileCuts)
 {
     Load(FreeAfterDataMap());
     const std::string before = FileBytes();
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     OpenMapFileReadOnly();
     Move("Writing to the map file 'test.map' failed. The change may be only partly written. Written before the "
          "failure: nothing. Perhaps written in part: Tag Type 1.",
@@ -415,7 +415,7 @@ TEST_F(NameMove, ANameMayEndExactlyAtTheTopOfTheAddressRange)
         .Escape();
     ExpectMessage(kOutOfRange);
     Run(2);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     EXPECT_EQ(std::filesystem::file_size(PathOf("test.map")), 0xFFFFFFFFu);
     std::string expected = before;
     Put(expected, 0x08, Le32(0xFFFFFFFFu));

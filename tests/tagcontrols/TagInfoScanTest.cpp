@@ -362,7 +362,7 @@ TEST_F(TagScanner, UpdateItemRefusesWhatItCannotWriteExactly)
                   " metadata bytes. Nothing was written.");
     Run(2);
     g_Tags[2].m_nMetaSize = 0x200;
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     OpenMapFileReadOnly();
     ScanAndSelect(Expect(), "0x0000001c").SelectComboEntry(IDC_SCAN_TAG, "bitm -- pic").Click(IDC_UPDATE_ITEM).Escape();
     ExpectMessage("Writing to the map file 'test.map' failed. The change may be only partly written.");

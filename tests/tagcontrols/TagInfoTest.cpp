@@ -253,7 +253,7 @@ TEST_F(TagControls, AFailedWriteIsReportedWithTheFileName)
 {
     MapBuilder map = Xbox3();
     Load(map);
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     OpenMapFileReadOnly();
     Expect().Type(IDC_META_OFFSET, "99").Click(IDC_SAVE_CHANGES).Escape();
     ExpectMessage("Writing to the map file 'test.map' failed. The change may be only partly written. Written before "

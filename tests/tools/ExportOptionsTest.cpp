@@ -157,7 +157,7 @@ TEST_F(ExportTest, AMapOpenInTheEditorIsNeverTheExportFile)
         CExportDialog dlg;
         dlg.DoModal();
     }
-    g_InputMapFile.Close();
+    EXPECT_TRUE(g_InputMapFile.Close());
     EXPECT_EQ(user.Problems(), "");
     EXPECT_EQ(EditorMessages(), (std::vector<CString> {
                                     "The file 'test.map' is open in the editor as 'test.map'. Nothing was exported.",
@@ -321,7 +321,7 @@ TEST_F(OptionsTest, AnOpenMapIsNeverTheSettingsFile)
         if (std::string(opened) == "m.map") {
             std::filesystem::create_hard_link(PathOf("m.map"), PathOf("Travik.dat"));
         } else {
-            g_MapFile.Close();
+            EXPECT_TRUE(g_MapFile.Close());
             std::filesystem::rename(PathOf("m.map"), PathOf("Travik.dat"));
             ASSERT_TRUE(g_MapFile.Open(opened, CFileStream::kMapFile));
         }
@@ -333,7 +333,7 @@ TEST_F(OptionsTest, AnOpenMapIsNeverTheSettingsFile)
         EXPECT_EQ(EditorMessages().back(), CString("The file 'Travik.dat' is open in the editor as '") + opened +
                                                "'. The settings were not saved.");
         EXPECT_EQ(ReadFileBytes(PathOf("Travik.dat")), map);
-        g_MapFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
         std::filesystem::remove(PathOf("Travik.dat"));
         std::filesystem::remove(PathOf("m.map"));
     }

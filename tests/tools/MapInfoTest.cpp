@@ -35,7 +35,7 @@ protected:
         steps(dialog);
         CHaloMapInfo dlg;
         dlg.DoModal();
-        g_MapFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
         return before;
     }
 };
@@ -300,7 +300,7 @@ TEST_F(MapInfoTest, FailuresAreReportedWithTheFileNameAndWriteNothing)
         CHaloMapInfo dlg;
         dlg.DoModal();
     }
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     EXPECT_EQ(user.Problems(), "");
     EXPECT_EQ(MapBytes(), before);
     ASSERT_EQ(EditorMessages().size(), 1u);
@@ -367,7 +367,7 @@ TEST_F(MapInfoTest, APartialWriteNamesTheFieldsWrittenBeforeTheFailure)
                 for (const CString& m : messages) std::fprintf(stderr, "shown: %s\n", m.GetString());
             return faults;
         });
-        g_MapFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
         if (status == kNoFileSizeLimit) GTEST_SKIP() << "no file-size limit could be set";
         EXPECT_EQ(status, 0) << "1: message, 2: no reload asked, 4: dialogs, 32: the child's checks";
         EXPECT_EQ(MapBytes(), c.landed(before));

@@ -245,8 +245,8 @@ TEST_F(StringIndexTest, EditorUpdateTurnsOnlyTypedStarsIntoZeroBytes)
                 .Escape();
         });
         EXPECT_EQ(user.Problems(), "");
-        g_MapFile.Close();
-        g_LogFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
+        EXPECT_TRUE(g_LogFile.Close());
         EXPECT_EQ(MapBytes(), Overwritten(before, first, c.written));
     }
 }
@@ -334,8 +334,8 @@ TEST_F(StringIndexTest, EditorTellsOfATextWrittenInPart)
         if (user.Problems() != "") faults |= 4;
         return faults;
     });
-    g_MapFile.Close();
-    g_LogFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
+    EXPECT_TRUE(g_LogFile.Close());
     if (status == kNoFileSizeLimit) GTEST_SKIP() << "no file-size limit could be set";
     EXPECT_EQ(status, 0) << "1: message, 2: no reload asked, 4: dialogs, 32: the child's checks";
     EXPECT_EQ(MapBytes(), Overwritten(before, first, std::string("XY\0", 3)));
@@ -366,8 +366,8 @@ TEST_F(StringIndexTest, EditorUpdateWithARefusedNumberWritesNothing)
         dlg.DoModal();
         EXPECT_EQ(person.Problems(), "");
         EXPECT_EQ(person.MessageBoxTexts(), std::vector<CString> {"Please enter a positive integer."});
-        g_MapFile.Close();
-        g_LogFile.Close();
+        EXPECT_TRUE(g_MapFile.Close());
+        EXPECT_TRUE(g_LogFile.Close());
         EXPECT_EQ(MapBytes(), before);
     }
 }

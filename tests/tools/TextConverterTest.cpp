@@ -172,7 +172,7 @@ TEST_F(TextConverterFile, SetFloatGoesThroughTempTxt)
     converter.SetFloat(0.5f);
     EXPECT_EQ(converter.GetText(), "");
     EXPECT_EQ(ReadFileBytes(PathOf("t.map")), "x\x78");
-    g_MapFile.Close();
+    EXPECT_TRUE(g_MapFile.Close());
     std::filesystem::remove(scratch);
 }
 

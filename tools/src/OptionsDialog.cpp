@@ -66,8 +66,8 @@ void COptionsDialog::OnSave()
         replacement.Discard();
         ShowMessage(ReplacementReport(replacement, " The settings were not saved"));
     };
-    if (!replacement.Begin(m_settingsFile, kSettingsFileName, CFileStream::modeWrite | CFileStream::modeTruncate))
-        return refuse();
+    const unsigned mode = CFileStream::modeWrite | CFileStream::modeTruncate | CFileStream::modeBuffered;
+    if (!replacement.Begin(m_settingsFile, kSettingsFileName, mode)) return refuse();
     m_settingsFile << "Travik settings file - init information stored here." << "\n";
     m_settingsFile << static_cast<unsigned>(HexToInt(m_strTreeColor)) << "\n";
     m_settingsFile << static_cast<unsigned>(HexToInt(m_strListColor)) << "\n";

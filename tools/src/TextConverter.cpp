@@ -184,14 +184,14 @@ void CTextConverter::SetFloat(float value)
 {
     // As FloatToText does it, through "temp.txt": when the file cannot be
     // used the token read is empty, and so is the text.
-    g_TempTextFile.Open(ScratchFilePath("temp.txt"), CFileStream::kScratchText);
     CString token;
-    if (g_TempTextFile.IsOpen()) {
+    if (g_TempTextFile.Open(ScratchFilePath("temp.txt"), CFileStream::kScratchText)) {
         g_TempTextFile.SetPrecision(6);
         g_TempTextFile << static_cast<double>(value) << "\n";
         g_TempTextFile.SeekRead(0);
         g_TempTextFile.ReadToken(token);
-        g_TempTextFile.Close();
+        // As in FloatToText: the token tells of a failure, the file is scratch.
+        (void)g_TempTextFile.Close();
     }
     m_strText = token;
 }

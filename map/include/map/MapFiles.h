@@ -45,10 +45,13 @@ CString MapOpenFailureMessage(const CString& fileName, const CFileStream& stream
 void SetLogFailureReporter(MessageSink reporter);
 void ReportLogFailure(const CString& text);
 void ResetLogFailureReport();
+extern const char* const kLogWriteFailedText;
 
 // One log entry: the time line, then the message line (which starts with a
 // tab and ends with a line feed). The time is taken when the entry is written.
 void LogEntry(const CString& message);
+// Text of an entry written as it is, with the same report when it fails.
+void LogText(const std::string& text);
 // The entry form that starts with two empty lines; extra lines follow the
 // message as the caller writes them.
 void LogEntryAfterBlankLines(const CString& message);

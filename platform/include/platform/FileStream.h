@@ -18,15 +18,28 @@ public:
         modeTruncate = 1u << 3,
         modeNoCreate = 1u << 4, // the file must already exist
         modeNoFollow = 1u << 5, // a symbolic link in the name's last part is refused, never followed
+        // Writes are gathered into blocks of kWriteBlock bytes, so that a
+        // file written front to back in many small pieces costs a system
+        // call per block, not per piece. A Write that only gathers returns
+        // true; a failure is met by the write that fills a block or by the
+        // flush before anything that looks at the file (a seek, a read, the
+        // file's size, Sync, Close), which returns false or leaves the
+        // failure state set. For files written whole, front to back (the
+        // data file, the metadata file, exports, the settings): never the
+        // map, whose few writes at chosen places are each told by the write
+        // itself, nor the log, whose every entry should be in the file
+        // should the editor stop.
+        modeBuffered = 1u << 6,
     };
+    static constexpr int64_t kWriteBlock = 64 * 1024;
 
     // The open modes the editor uses.
     static constexpr unsigned kMapFile = modeRead | modeWrite | modeBinary | modeNoCreate;
     static constexpr unsigned kMapFileReadOnly = modeRead | modeBinary | modeNoCreate;
     static constexpr unsigned kLogFile = modeWrite | modeTruncate;
     static constexpr unsigned kScratchText = modeRead | modeWrite | modeTruncate | modeNoFollow;
-    static constexpr unsigned kDataFile = modeRead | modeWrite;
-    static constexpr unsigned kWriteBinaryNew = modeWrite | modeBinary | modeTruncate;
+    static constexpr unsigned kDataFile = modeRead | modeWrite | modeBuffered;
+    static constexpr unsigned kWriteBinaryNew = modeWrite | modeBinary | modeTruncate | modeBuffered;
     static constexpr unsigned kReadWriteBinaryCreate = modeRead | modeWrite | modeBinary;
 
     CFileStream();
@@ -56,27 +69,33 @@ public:
     // refused (HeldOpen, the file untouched) when it would truncate a file
     // another stream holds, or when the stream holding it was opened
     // truncating (the log, a file being written whole).
-    bool Open(const CString& name, unsigned mode);
+    [[nodiscard]] bool Open(const CString& name, unsigned mode);
     bool IsOpen() const { return m_fd >= 0; }
-    // The descriptor is released whatever happens; false when the system
-    // reported an error, since written bytes may then be lost.
-    bool Close();
+    // Writes what is gathered, then releases the descriptor whatever
+    // happens; false when that write failed or the system reported an
+    // error, since written bytes may then be lost.
+    [[nodiscard]] bool Close();
     // Pushes what was written to the disk (fdatasync): a write counts as
     // done only after this succeeded. False (errno set) when the system
     // refused it; only a device or a pipe may answer that it keeps nothing.
-    bool Sync();
+    [[nodiscard]] bool Sync();
     // The same for a descriptor of any file, and for a folder after a
     // rename in it.
-    static bool SyncDescriptor(int fd);
-    static bool SyncFolder(const std::string& folder);
+    [[nodiscard]] static bool SyncDescriptor(int fd);
+    [[nodiscard]] static bool SyncFolder(const std::string& folder);
+    // Writes what a buffered stream has gathered. False (failure state set)
+    // when the system took less; true when nothing was waiting.
+    [[nodiscard]] bool Flush();
 
     // Absolute seeks. They clear the end-of-file and failure state so that
-    // an earlier short read never poisons a later, valid one.
+    // an earlier short read never poisons a later, valid one; a flush of
+    // gathered writes that fails on the way leaves the failure state set.
     void SeekRead(int64_t position);
     void SeekWrite(int64_t position);
     int64_t ReadPosition() const { return m_readPos; }
     int64_t WritePosition() const { return m_writePos; }
-    int64_t FileSize() const;
+    // After a flush of what is gathered (0 when it fails).
+    int64_t FileSize();
     // True when the stream is open on the file that name opens (relative to
     // the current directory), under this name or another link to it.
     bool IsSameFile(const CString& name) const;
@@ -84,11 +103,15 @@ public:
     // Reads up to count bytes; returns how many were read (also LastReadCount()).
     // A short read sets end-of-file and failure; a read the system refused
     // (an I/O error) sets failure and ReadError() instead, never end-of-file.
-    int64_t Read(char* buffer, int64_t count);
+    [[nodiscard]] int64_t Read(char* buffer, int64_t count);
+    // The same into out, which holds what was read (its size is the count).
     int64_t Read(std::string& out, int64_t count);
     int64_t LastReadCount() const { return m_lastRead; }
-    bool Write(const char* bytes, int64_t count);
-    bool Write(const std::string& bytes) { return Write(bytes.data(), static_cast<int64_t>(bytes.size())); }
+    [[nodiscard]] bool Write(const char* bytes, int64_t count);
+    [[nodiscard]] bool Write(const std::string& bytes)
+    {
+        return Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
 
     CFileStream& operator<<(const CString& text);
     CFileStream& operator<<(const char* text);
@@ -130,7 +153,9 @@ public:
 
     // A test seam: the system calls of every stream on a file whose name
     // (the last part of its path) matches fail as a failing file system
-    // would. Reads and writes go through for afterBytes bytes in all, then
+    // would. Reads and writes go through for afterBytes bytes in all
+    // (counted at the system call, so a buffered stream meets the failure
+    // when it writes the block that crosses it), then
     // a call is cut short and the next ones fail; syncs and closes succeed
     // afterCalls times, then fail; a failed sync meets the stream's own
     // handling of the error, a folder's sync matches the folder's name.
@@ -166,6 +191,10 @@ private:
     int RawByteAt(int64_t position);
     void FillCache(int64_t position);
     void NoteReadError();
+    // Writes bytes at the write position, straight to the system.
+    bool WriteThrough(const char* bytes, int64_t count);
+    // A reader first lets the file catch up with what was written.
+    bool ReadyToRead() { return m_pending.empty() || Flush(); }
 
     // The open stream other than `except` on that file, if any.
     static const CFileStream* FindHolder(dev_t device, ino_t inode, const CFileStream* except);
@@ -191,6 +220,9 @@ private:
     int64_t m_lastRead = 0;
     std::string m_cache;
     int64_t m_cacheStart = -1;
+    bool m_buffered = false;
+    std::string m_pending;      // gathered writes, as they go to the file
+    int64_t m_pendingStart = 0; // where they go: m_writePos is their end
 };
 
 // The "%.<precision>g" form with at least three exponent digits

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = std::filesystem::absolute(argc > 1 ? argv[1] : ".");
     travik::screenshot::Session session("travik_tools_screenshot");
     if (!session.Ready()) return 1;
-    g_LogFile.Open("Log.txt", CFileStream::kLogFile);
+    if (!g_LogFile.Open("Log.txt", CFileStream::kLogFile)) return 1;
     travik::test::OpenBuiltMap(ScreenshotMap(), "bloodgulch.map");
     travik::test::LoadOpenMap(nullptr);
 
@@ -139,8 +139,9 @@ int main(int argc, char** argv)
         ok &= Picture(presenter, dlg, [](CDialog&) {}, folder / "options.png");
     }
     SetPresenter(nullptr);
-    g_MapFile.Close();
-    g_LogFile.Close();
+    // The pictures are made: only read from the map, the log is scratch.
+    (void)g_MapFile.Close();
+    (void)g_LogFile.Close();
 
     return session.Finish(ok, folder);
 }

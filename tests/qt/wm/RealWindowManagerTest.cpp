@@ -78,8 +78,8 @@ class RealWindowManagerTest : public QtPresenterTest {
 protected:
     void TearDown() override
     {
-        g_LogFile.Close();
-        g_MapFile.Close();
+        EXPECT_TRUE(g_LogFile.Close());
+        EXPECT_TRUE(g_MapFile.Close());
         QtPresenterTest::TearDown();
     }
     DialogWindow* Window(const char* caption) { return InnermostDialog(Presenter(), caption); }
