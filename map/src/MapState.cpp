@@ -65,6 +65,7 @@ void ResetMapState()
     s_tagsWritten = s_inputTagsWritten = kMaxTags;
     ResetMapLoadState();
     for (ScanRecord& record : g_ScanRecords) record = ScanRecord();
+    SetLogFailureReporter(nullptr);
 }
 
 void ResetMapLoadState()

@@ -8,6 +8,7 @@
 #include "map/MapFiles.h"
 #include "map/MapLoad.h"
 #include "map/MapState.h"
+#include "messagebox/MessageDialog.h"
 #include "platform/FileStream.h"
 #include "platform/ScratchFolder.h"
 #include "platform/headless/HeadlessPresenter.h"
@@ -60,6 +61,8 @@ const std::string kReplaced = "The map file 'test.map' is no longer the file tha
                               "or deleted. Nothing was written. Close the map and open it again.";
 const std::string kChanged = "The map file 'test.map' was changed by another program since the editor loaded it. "
                              "Nothing was written. Close the map and open it again.";
+const std::string kLogFailed =
+    "The log file 'Log.txt' could not be written. The editor goes on without a complete log.";
 std::string ReadFailed(const std::string& file, const std::string& tail)
 {
     return "The file '" + file + "' could not be read: the file system reported an error." + tail;
@@ -684,16 +687,21 @@ TEST_F(FaultSuite, AFailedCloseOfTheMapIsLoggedAsFailed)
 }
 
 // The log is no operation's output: a log that cannot be written stops
-// none of them, and changes nothing in the map beyond their targets.
+// none of them, and changes nothing in the map beyond their targets. The
+// user is told of the log as the main window tells it, then of the result.
 TEST_F(FaultSuite, ALogThatCannotBeWrittenStopsNoOperation)
 {
+    SetLogFailureReporter(&ShowMessage);
     for (const Operation& op : {SaveMetadata(), DirectInject()}) {
         Fresh();
         const std::string before = ReadFileBytes(PathOf("test.map"));
         for (const int64_t k : {0, 40}) {
+            // A run of its own: the log opened afresh, no failure told yet.
+            OpenTestLog();
+            ResetLogFailureReport();
             CFileStream::Fault fault {Kind::Write, "Log.txt", k, 0, ENOSPC};
             const Result got = RunOnce(op, &fault);
-            EXPECT_EQ(got.messages, std::vector<std::string>{op.success}) << op.name << " " << k;
+            EXPECT_EQ(got.messages, (std::vector<std::string>{says::kLogFailed, op.success})) << op.name << " " << k;
             EXPECT_TRUE(OnlyTargetsChanged(before, got.map, op.targets(m_layout))) << op.name;
         }
     }

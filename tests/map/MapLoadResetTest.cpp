@@ -1,5 +1,6 @@
 // The reset of what map loads write: as complete as the full reset for
 // everything a load can touch, whatever order of loads came before.
+#include "map/MapFiles.h"
 #include "map/MapState.h"
 #include "map/TagClassTable.h"
 #include "map/TagIndex.h"
@@ -55,11 +56,16 @@ TEST_F(MapLoadResetTest, EntriesOfEveryEarlierLoadAreClearedNotOnlyTheLast)
     EXPECT_EQ(g_hTagClassSet[1], nullptr);
     EXPECT_EQ(g_ScanRecords[3].m_nOffset, 42);
 
-    // Entries written by anyone but a loader are the full reset's to clear.
+    // Entries written by anyone but a loader are the full reset's to clear,
+    // as is the reporter a main window installed.
     g_Tags[4000].m_strName = "written directly";
+    int told = 0;
+    SetLogFailureReporter([&told](const CString&) { ++told; });
     ResetMapState();
     EXPECT_TRUE(g_Tags[4000].m_strName.IsEmpty());
     EXPECT_EQ(g_ScanRecords[3].m_nOffset, 0);
+    ReportLogFailure("The log file 'Log.txt' could not be written.");
+    EXPECT_EQ(told, 0);
 }
 TEST_F(MapLoadResetTest, BothResetsForgetCutNamesAndCloseTheTextScratchStream)
 {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -99,12 +100,19 @@ protected:
         if (actual == expected) return ::testing::AssertionSuccess();
         size_t at = 0;
         while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-        auto byte = [](const std::string& s, size_t i) {
-            return i < s.size() ? std::to_string(static_cast<unsigned char>(s[i])) : std::string("end");
+        // Each value streamed into the failure lands in a stream of its own,
+        // so a manipulator would not carry: the numbers are made text here.
+        auto hex = [](size_t value, int digits) {
+            char text[24];
+            std::snprintf(text, sizeof text, "0x%0*zX", digits, value);
+            return std::string(text);
+        };
+        auto byte = [&hex](const std::string& s, size_t i) {
+            return i < s.size() ? hex(static_cast<unsigned char>(s[i]), 2) : std::string("end");
         };
         return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                             << ", first difference at 0x" << std::hex << at << std::dec << ": "
-                                             << byte(actual, at) << " instead of " << byte(expected, at);
+                                             << ", first difference at " << hex(at, 1) << ": " << byte(actual, at)
+                                             << " instead of " << byte(expected, at);
     }
 
     static CEdit& Edit(CDialog& d, int id) { return *dynamic_cast<CEdit*>(d.GetDlgItem(id)); }

@@ -108,14 +108,14 @@ inline int LoadedTagCount(const IndexHeaderInfo& header)
 
 // Returns every process-wide object to its state at start-up: streams
 // closed, texts "None" (the string index "No map loaded."), tables empty,
-// flags clear. Tests call it before each case.
+// flags clear, no log failure reporter. Tests call it before each case.
 void ResetMapState();
 
 // The same for what opening, reading and closing maps can write: all of
-// the above but the scan records, and of the tag tables only the entries
-// that the tag loaders have written since the last reset (a load writes
-// entries 0 up to its count). Cheap where a map has few tags, for callers
-// that run many loads (the fuzzers).
+// the above but the scan records and the reporter, and of the tag tables
+// only the entries that the tag loaders have written since the last reset
+// (a load writes entries 0 up to its count). Cheap where a map has few
+// tags, for callers that run many loads (the fuzzers).
 void ResetMapLoadState();
 // Called by the tag loaders: entries [0, count) of the table were written.
 void NoteTagEntriesWritten(const TagEntry* table, int count);

@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qtpresenter {
 
@@ -281,6 +282,46 @@ void DialogWindow::LayOutClient()
     }
 }
 
+void DialogWindow::FitWrappedTexts()
+{
+    const DialogTemplate& dialogTemplate = *m_dialog.GetTemplate();
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    // Room for the title bar and the borders the window manager adds.
+    const int frameRoom = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 16;
+    const int screenHeight =
+        shownOn ? shownOn->availableGeometry().height() - frameRoom : m_templateClientSize.height();
+    for (size_t i = 0; i < m_views.size() && i < dialogTemplate.controls.size(); ++i) {
+        const ControlTemplate& control = dialogTemplate.controls[i];
+        auto* edit = qobject_cast<QTextEdit*>(m_views[i]->Widget());
+        const uint64_t scrolls = ctl::VScroll | ctl::AutoVScroll | ctl::HScroll | ctl::AutoHScroll;
+        if (edit == nullptr || !edit->isReadOnly() || (control.style & scrolls) != 0) continue;
+        // The text laid out at the width it wraps in, as the edit lays it out.
+        const int frame = 2 * edit->frameWidth();
+        edit->document()->setTextWidth(edit->width() - frame);
+        const int needed = static_cast<int>(std::ceil(edit->document()->size().height())) + frame;
+        const int menuBar = m_menuBar ? m_menuBar->sizeHint().height() : 0;
+        const int room = std::max(0, screenHeight - menuBar - m_templateClientSize.height());
+        const int grow = std::min(needed - edit->height(), room);
+        if (needed - edit->height() > room) edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (grow <= 0) continue;
+        // What stands below the text moves down; what frames it grows.
+        const QRect text = edit->geometry();
+        for (size_t j = 0; j < m_views.size(); ++j) {
+            QWidget* widget = m_views[j]->Widget();
+            QRect place = widget->geometry();
+            if (place.top() > text.bottom()) place.translate(0, grow);
+            else if (place.top() <= text.top() && place.bottom() >= text.bottom())
+                place.setBottom(place.bottom() + grow);
+            widget->setGeometry(place);
+            if (j < m_placed.size()) m_placed[j].rect = place;
+        }
+        m_templateClientSize.rheight() += grow;
+        if (m_resizable) m_client->setMinimumSize(m_templateClientSize);
+        else m_client->setFixedSize(m_templateClientSize);
+        m_dialog.SetClientSize(m_templateClientSize.width(), m_templateClientSize.height());
+    }
+}
+
 void DialogWindow::BuildMenuBar()
 {
     CMenu* menu = m_dialog.GetMenu();
@@ -382,6 +423,7 @@ void DialogWindow::Refresh()
     for (const auto& view : m_views) view->Refresh();
     if (!m_shownOnce) {
         m_shownOnce = true;
+        FitWrappedTexts();
         // Where the dialog's own code put the focus it stays.
         if (m_dialog.GetFocusId() != 0) ApplyFocus();
         else FocusFirstInput();

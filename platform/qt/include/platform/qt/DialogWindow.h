@@ -79,6 +79,9 @@ private:
     int WidenTrees(std::vector<QRect>& places, int clientWidth) const;
     // Places the controls for the client area's size.
     void LayOutClient();
+    // Grows the window when it first shows so that its wrapped read-only
+    // texts show whole, within the screen; a text taller than that scrolls.
+    void FitWrappedTexts();
 
     struct Placement {
         QRect rect;   // in pixels, as the template places it
