@@ -68,10 +68,10 @@ void PrepareOnce()
     WriteMaps();
 }
 
-// Opens both maps and reads them as the dialog's Open Map does.
-void OpenBoth()
+// Opens "open.map" and "second.map" of the current folder and reads them
+// as the dialog's Open Map does.
+void OpenPair()
 {
-    PrepareOnce();
     ResetMapState();
     OpenBenchLog();
     g_strMapFileName = "open.map";
@@ -80,6 +80,12 @@ void OpenBoth()
     g_strInputMapFileName = "second.map";
     OpenInputMapFile();
     LoadInputMap(nullptr);
+}
+
+void OpenBoth()
+{
+    PrepareOnce();
+    OpenPair();
 }
 
 void ReferenceListOfAOneMegabyteTag(benchmark::State& state)
@@ -133,14 +139,7 @@ void DirectInjectOfTheMostRecords(benchmark::State& state)
         open.AddTag("bitm", "end");
         open.Write("open.map");
     }
-    ResetMapState();
-    OpenBenchLog();
-    g_strMapFileName = "open.map";
-    OpenMapFile();
-    LoadOpenMap(nullptr);
-    g_strInputMapFileName = "second.map";
-    OpenInputMapFile();
-    LoadInputMap(nullptr);
+    OpenPair();
     CString last;
     for (auto _ : state) DirectInjectTag(0, 0, [&](const CString& text) { last = text; });
     if (last != "Direct inject completed successfully.") state.SkipWithError(last.GetString());
