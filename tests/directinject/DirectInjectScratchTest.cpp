@@ -75,6 +75,34 @@ TEST_F(DirectInjectScratch, ASecondMapChangedSinceItWasLoadedIsNotRead)
     EXPECT_EQ(Inject(), kDone);
 }
 
+// The open map rewritten by another program while the user reads a message
+// told before the write takes no byte.
+TEST_F(DirectInjectScratch, AMapChangedWhileAMessageIsShownTakesNoWrite)
+{
+    MapBuilder second = MapBuilder::Pc();
+    second.AddTag("obje", "a|b|\r\nz");
+    second.AddTag("weap", "source").MetaSize(0x40).IdRef(0x20, 0);
+    second.AddTag("obje", "end");
+    CloseInputMapFile();
+    OpenBuiltInputMap(second, "second.map");
+    LoadInputMap(nullptr);
+    std::string restored = m_before;
+    restored.back() = '\x01';
+    Texts told;
+    DirectInjectTag(1, 0, [&](const CString& text) {
+        if (told.empty()) {
+            WaitPastChangeTime(PathOf("open.map"));
+            WriteFileBytes(PathOf("open.map"), restored);
+        }
+        told.push_back(text);
+    });
+    EXPECT_EQ(told, (Texts {"1 reference of the source tag was not re-pointed: the name or class of the tag it names "
+                            "cannot be read back from the data file.",
+                            "The map file 'open.map' was changed by another program since the editor loaded it. "
+                            "Nothing was written. Close the map and open it again."}));
+    EXPECT_TRUE(MapNow() == restored);
+}
+
 // Removed, or found to be not the editor's alone: a new private folder is
 // made and the old one keeps what it holds. A link named "Temp.data" is
 // never written through, in another's folder or in the editor's own.
