@@ -166,32 +166,43 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
     EXPECT_EQ(MapNow(), m_before);
 }
 
+// Only a folder still the editor's own: one made anew under its name
+// (here open to all) keeps what it holds.
 TEST_F(DirectInjectScratch, AnEndingSignalRemovesTheScratchFolder)
 {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction current {};
         ::sigaction(signal, nullptr, &current);
         if (current.sa_handler == SIG_IGN) continue; // it ends nothing here
-        RemoveScratchFolder(); // the child makes a folder of its own
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            FloatToText(0.5f);
-            const std::string folder = Folder().string();
-            for (const char* name : {"/Temp.data", "/temp.txt"}) WriteFileBytes(folder + name, "x");
-            if (::write(channel[1], folder.data(), folder.size()) == static_cast<ssize_t>(folder.size()))
-                ::raise(signal);
-            ::_exit(3);
+        for (const bool foreign : {false, true}) {
+            RemoveScratchFolder(); // the child makes a folder of its own
+            int channel[2];
+            ASSERT_EQ(::pipe(channel), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                FloatToText(0.5f);
+                const std::string folder = Folder().string();
+                if (foreign) {
+                    fs::remove_all(folder);
+                    fs::create_directory(folder);
+                    ::chmod(folder.c_str(), 0777);
+                }
+                for (const char* name : {"/Temp.data", "/temp.txt"}) WriteFileBytes(folder + name, "x");
+                if (::write(channel[1], folder.data(), folder.size()) == static_cast<ssize_t>(folder.size()))
+                    ::raise(signal);
+                ::_exit(3);
+            }
+            ::close(channel[1]);
+            char folder[4096] = {};
+            ASSERT_GT(::read(channel[0], folder, sizeof folder - 1), 0);
+            ::close(channel[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+            EXPECT_EQ(fs::exists(fs::path(folder) / "Temp.data"), foreign) << folder;
+            EXPECT_EQ(fs::exists(folder), foreign) << folder;
+            fs::remove_all(folder);
         }
-        ::close(channel[1]);
-        char folder[4096] = {};
-        ASSERT_GT(::read(channel[0], folder, sizeof folder - 1), 0);
-        ::close(channel[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_FALSE(fs::exists(folder)) << folder;
     }
 }
 
