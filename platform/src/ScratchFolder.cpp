@@ -178,6 +178,8 @@ CString ScratchFolderFailureText()
                    "can be made.");
 }
 
+const std::string& ScratchFolderFailureReason() { return g_failure; }
+
 void RemoveScratchFolder()
 {
     if (g_folder.empty()) return;

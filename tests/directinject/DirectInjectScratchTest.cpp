@@ -5,6 +5,8 @@
 #include "directinject/DirectInject.h"
 #include "map/FloatText.h"
 #include "map/MapFiles.h"
+#include "messagebox/FailureReports.h"
+#include "platform/FileReplacement.h"
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,16 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
     setenv("TMPDIR", PathOf("a file").c_str(), 1);
     EXPECT_EQ(Inject(), told("no temporary folder was found (Not a directory)"));
     EXPECT_EQ(FloatToText(0.5f), "");
+    // Nor the copy of the older bytes of a file only written in place.
+    WriteFileBytes(PathOf("kept"), "older");
+    fs::create_hard_link(PathOf("kept"), PathOf("kept2"));
+    CFileStream stream;
+    CFileReplacement inPlace;
+    EXPECT_FALSE(inPlace.Begin(stream, "kept", CFileStream::kWriteBinaryNew));
+    EXPECT_EQ(ReplacementFailureText("file", inPlace).Bytes(),
+              "The file 'kept' was not written: no copy of its older bytes could be kept (no scratch folder: no "
+              "temporary folder was found (Not a directory)).");
+    EXPECT_EQ(ReadFileBytes(PathOf("kept")), "older");
     EXPECT_FALSE(fs::exists(PathOf("Temp.data")) || fs::exists(PathOf("Temp.meta")));
     EXPECT_EQ(MapNow(), m_before);
 }
