@@ -227,6 +227,11 @@ void DirectInjectTag(int source, int target, const MessageSink& tell)
     if (unknown > kUnknownObjectMessageLimit) tell(FurtherUnknownObjectsMessage(unknown - kUnknownObjectMessageLimit));
     for (const CString& problem : ApplyProblemMessages(summary)) tell(problem);
     if (written.notWritten > 0) tell(NotWrittenText(written.notWritten));
+    // The user may have taken their time over those messages.
+    if (!MapIsStillTheOpenedFile()) {
+        tell(MapReplacedMessage());
+        return;
+    }
 
     if (!WriteMapBytesAt(targetOffset, bytes) || !SyncMapFile()) {
         tell(MapWriteFailedMessage());

@@ -244,6 +244,11 @@ bool CFileReplacement::BeginInPlace(CFileStream& stream, unsigned mode)
     }
     const std::string name = "older." + SplitPath(m_renameTo).base.substr(0, 100) + ".XXXXXX";
     m_copyPath = ScratchFilePath(name.c_str()).Bytes();
+    if (m_copyPath.empty()) {
+        ::close(from);
+        ReleaseOlder();
+        return Fail(Failure::NoCopy, "no scratch folder: " + ScratchFolderFailureReason());
+    }
     m_copyFd = ::mkostemp(m_copyPath.data(), O_CLOEXEC);
     int error = m_copyFd < 0 ? errno : CopyBytes(from, m_copyFd, m_olderSize);
     if (m_copyFd < 0) m_copyPath.clear();

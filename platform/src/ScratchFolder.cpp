@@ -32,7 +32,11 @@ const int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 void RemoveOnSignal(int signal)
 {
     const int savedErrno = errno;
-    if (g_signalPathsSet && ::getpid() == g_signalOwner) {
+    // As IsOwnFolder, with calls a handler may make: a folder made anew
+    // under the name since the last use is another's.
+    struct stat st {};
+    if (g_signalPathsSet && ::getpid() == g_signalOwner && ::lstat(g_signalPaths[kSignalPaths - 1], &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
         for (int i = 0; i + 1 < kSignalPaths; ++i) ::unlink(g_signalPaths[i]);
         ::rmdir(g_signalPaths[kSignalPaths - 1]);
     }
@@ -173,6 +177,8 @@ CString ScratchFolderFailureText()
                    ". Direct inject needs it for its scratch file \"Temp.data\" and injects nothing until the folder "
                    "can be made.");
 }
+
+const std::string& ScratchFolderFailureReason() { return g_failure; }
 
 void RemoveScratchFolder()
 {

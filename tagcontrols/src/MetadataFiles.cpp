@@ -312,6 +312,11 @@ bool InjectMetadataPair(const CString& metaFileName, int32_t tagIndex, bool corr
         }
         for (const CString& text : unknownMessages) tell(text);
     }
+    // The user may have taken their time over those messages.
+    if (!MapIsStillTheOpenedFile()) {
+        tell(MapReplacedMessage());
+        return false;
+    }
 
     // Only the injected bytes are written: where the block is smaller than
     // the tag, the tag's bytes past it keep their values.

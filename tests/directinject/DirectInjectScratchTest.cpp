@@ -5,6 +5,8 @@
 #include "directinject/DirectInject.h"
 #include "map/FloatText.h"
 #include "map/MapFiles.h"
+#include "messagebox/FailureReports.h"
+#include "platform/FileReplacement.h"
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,34 @@ TEST_F(DirectInjectScratch, ASecondMapChangedSinceItWasLoadedIsNotRead)
     EXPECT_EQ(Inject(), kDone);
 }
 
+// The open map rewritten by another program while the user reads a message
+// told before the write takes no byte.
+TEST_F(DirectInjectScratch, AMapChangedWhileAMessageIsShownTakesNoWrite)
+{
+    MapBuilder second = MapBuilder::Pc();
+    second.AddTag("obje", "a|b|\r\nz");
+    second.AddTag("weap", "source").MetaSize(0x40).IdRef(0x20, 0);
+    second.AddTag("obje", "end");
+    CloseInputMapFile();
+    OpenBuiltInputMap(second, "second.map");
+    LoadInputMap(nullptr);
+    std::string restored = m_before;
+    restored.back() = '\x01';
+    Texts told;
+    DirectInjectTag(1, 0, [&](const CString& text) {
+        if (told.empty()) {
+            WaitPastChangeTime(PathOf("open.map"));
+            WriteFileBytes(PathOf("open.map"), restored);
+        }
+        told.push_back(text);
+    });
+    EXPECT_EQ(told, (Texts {"1 reference of the source tag was not re-pointed: the name or class of the tag it names "
+                            "cannot be read back from the data file.",
+                            "The map file 'open.map' was changed by another program since the editor loaded it. "
+                            "Nothing was written. Close the map and open it again."}));
+    EXPECT_TRUE(MapNow() == restored);
+}
+
 // Removed, or found to be not the editor's alone: a new private folder is
 // made and the old one keeps what it holds. A link named "Temp.data" is
 // never written through, in another's folder or in the editor's own.
@@ -134,36 +164,57 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
     setenv("TMPDIR", PathOf("a file").c_str(), 1);
     EXPECT_EQ(Inject(), told("no temporary folder was found (Not a directory)"));
     EXPECT_EQ(FloatToText(0.5f), "");
+    // Nor the copy of the older bytes of a file only written in place.
+    WriteFileBytes(PathOf("kept"), "older");
+    fs::create_hard_link(PathOf("kept"), PathOf("kept2"));
+    CFileStream stream;
+    CFileReplacement inPlace;
+    EXPECT_FALSE(inPlace.Begin(stream, "kept", CFileStream::kWriteBinaryNew));
+    EXPECT_EQ(ReplacementFailureText("file", inPlace).Bytes(),
+              "The file 'kept' was not written: no copy of its older bytes could be kept (no scratch folder: no "
+              "temporary folder was found (Not a directory)).");
+    EXPECT_EQ(ReadFileBytes(PathOf("kept")), "older");
     EXPECT_FALSE(fs::exists(PathOf("Temp.data")) || fs::exists(PathOf("Temp.meta")));
     EXPECT_EQ(MapNow(), m_before);
 }
 
+// Only a folder still the editor's own: one made anew under its name
+// (here open to all) keeps what it holds.
 TEST_F(DirectInjectScratch, AnEndingSignalRemovesTheScratchFolder)
 {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction current {};
         ::sigaction(signal, nullptr, &current);
         if (current.sa_handler == SIG_IGN) continue; // it ends nothing here
-        RemoveScratchFolder(); // the child makes a folder of its own
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            FloatToText(0.5f);
-            const std::string folder = Folder().string();
-            for (const char* name : {"/Temp.data", "/temp.txt"}) WriteFileBytes(folder + name, "x");
-            if (::write(channel[1], folder.data(), folder.size()) == static_cast<ssize_t>(folder.size()))
-                ::raise(signal);
-            ::_exit(3);
+        for (const bool foreign : {false, true}) {
+            RemoveScratchFolder(); // the child makes a folder of its own
+            int channel[2];
+            ASSERT_EQ(::pipe(channel), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                FloatToText(0.5f);
+                const std::string folder = Folder().string();
+                if (foreign) {
+                    fs::remove_all(folder);
+                    fs::create_directory(folder);
+                    ::chmod(folder.c_str(), 0777);
+                }
+                for (const char* name : {"/Temp.data", "/temp.txt"}) WriteFileBytes(folder + name, "x");
+                if (::write(channel[1], folder.data(), folder.size()) == static_cast<ssize_t>(folder.size()))
+                    ::raise(signal);
+                ::_exit(3);
+            }
+            ::close(channel[1]);
+            char folder[4096] = {};
+            ASSERT_GT(::read(channel[0], folder, sizeof folder - 1), 0);
+            ::close(channel[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+            EXPECT_EQ(fs::exists(fs::path(folder) / "Temp.data"), foreign) << folder;
+            EXPECT_EQ(fs::exists(folder), foreign) << folder;
+            fs::remove_all(folder);
         }
-        ::close(channel[1]);
-        char folder[4096] = {};
-        ASSERT_GT(::read(channel[0], folder, sizeof folder - 1), 0);
-        ::close(channel[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_FALSE(fs::exists(folder)) << folder;
     }
 }
 

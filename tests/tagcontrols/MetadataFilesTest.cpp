@@ -501,6 +501,33 @@ TEST_F(MetadataFilesTest, InjectSizeCheckAndTheUncorrectedPath)
     EXPECT_EQ(MapBytes().substr(layout.metaOffsets[1], 16), expected);
 }
 
+// The user may read the messages told before the write as long as they
+// like: a map another program rewrote meanwhile takes no byte.
+TEST_F(MetadataFilesTest, InjectWritesNothingIntoAMapChangedWhileAMessageIsShown)
+{
+    MapBuilder map = MapBuilder::Xbox();
+    map.AddTag("bitm", "a").MetaSize(16);
+    map.AddTag("bitm", "end").MetaSize(4);
+    Open(map);
+    WriteFileBytes("p", std::string(8, '\x78'));
+    WriteFileBytes("p.data", kHeadTop + "a\r\nbitm\r\n\r\n\r\n8\r\nJunk|\r\n");
+    std::string restored = MapBytes();
+    restored.back() = '\x01';
+    bool rewritten = false;
+    EXPECT_FALSE(InjectMetadataPair("p", 0, true, [&](const CString& text) {
+        messages.push_back(text.Bytes());
+        if (rewritten) return;
+        rewritten = true;
+        WaitPastChangeTime("test.map");
+        WriteFileBytes("test.map", restored);
+    }));
+    EXPECT_EQ(messages, (std::vector<std::string> {
+                            "Unknown object in data file. Skipping line. Object: Junk",
+                            "The map file 'test.map' was changed by another program since the editor loaded it. "
+                            "Nothing was written. Close the map and open it again."}));
+    EXPECT_TRUE(MapBytes() == restored);
+}
+
 TEST_F(MetadataFilesTest, InjectRefusesAPairItCannotReadCompletely)
 {
     MapBuilder map = MapBuilder::Xbox();

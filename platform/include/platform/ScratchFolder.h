@@ -6,6 +6,8 @@
 
 #include "platform/CString.h"
 
+#include <string>
+
 // True when the folder is there and still the editor's own: a folder, not a
 // link, the user's, closed to everyone else. Where it is gone or has become
 // anything else, it is left as it stands and a new one is made. Checked
@@ -18,6 +20,8 @@
 CString ScratchFilePath(const char* name);
 // Why the folder could not be made, for the user.
 CString ScratchFolderFailureText();
+// The reason alone ("no temporary folder was found (Not a directory)").
+const std::string& ScratchFolderFailureReason();
 // Removes the folder and what it holds, when it is still the editor's own;
 // a later ScratchFilePath makes a new one. Also run when the process ends.
 void RemoveScratchFolder();
