@@ -217,7 +217,9 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
     }
     if (!byRename) return BeginInPlace(stream, mode);
 
-    if (!stream.Open(CString(m_temporary), mode | CFileStream::modeWrite | CFileStream::modeTruncate)) {
+    // Opened again by name: a link put in its place meanwhile is refused.
+    const unsigned temporaryMode = mode | CFileStream::modeWrite | CFileStream::modeTruncate | CFileStream::modeNoFollow;
+    if (!stream.Open(CString(m_temporary), temporaryMode)) {
         std::string text = stream.LastOpenErrorText();
         ::unlink(m_temporary.c_str());
         m_temporary.clear();

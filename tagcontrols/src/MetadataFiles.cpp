@@ -97,6 +97,12 @@ bool SaveMetadataPair(const CString& metaFileName, int32_t tagIndex, const Messa
     const CString dataFileName = metaFileName + ".data";
     const uint32_t metaOffset = HexToInt(tag.m_strMetaOffset);
 
+    // The index as loaded says where the tag lies only in the file it was
+    // loaded from: another program's change would save some other bytes.
+    if (!MapIsStillTheOpenedFile()) {
+        tell(MapReplacedMessage());
+        return false;
+    }
     const WorkingMetadata metadata = ReadWorkingMetadata(g_MapFile, metaOffset, tag.m_nMetaSize);
     if (metadata.status == MetadataReadStatus::SizeOutOfRange) {
         tell(SizeRefusedText(tag.m_nMetaSize));

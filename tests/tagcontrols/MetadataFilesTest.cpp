@@ -503,7 +503,7 @@ TEST_F(MetadataFilesTest, InjectSizeCheckAndTheUncorrectedPath)
 
 // The user may read the messages told before the write as long as they
 // like: a map another program rewrote meanwhile takes no byte.
-TEST_F(MetadataFilesTest, InjectWritesNothingIntoAMapChangedWhileAMessageIsShown)
+TEST_F(MetadataFilesTest, NothingIsInjectedIntoOrSavedFromAMapAnotherProgramChanged)
 {
     MapBuilder map = MapBuilder::Xbox();
     map.AddTag("bitm", "a").MetaSize(16);
@@ -526,6 +526,16 @@ TEST_F(MetadataFilesTest, InjectWritesNothingIntoAMapChangedWhileAMessageIsShown
                             "The map file 'test.map' was changed by another program since the editor loaded it. "
                             "Nothing was written. Close the map and open it again."}));
     EXPECT_TRUE(MapBytes() == restored);
+
+    // Saved from the map as another program left it, the tag's place in the
+    // loaded index would name other bytes: nothing is saved.
+    messages.clear();
+    EXPECT_FALSE(SaveMetadataPair("saved", 0, [&](const CString& text) { messages.push_back(text.Bytes()); }));
+    EXPECT_EQ(messages, std::vector<std::string> {"The map file 'test.map' was changed by another program since the "
+                                                  "editor loaded it. Nothing was written. Close the map and open it "
+                                                  "again."});
+    EXPECT_FALSE(std::filesystem::exists("saved"));
+    EXPECT_FALSE(std::filesystem::exists("saved.data"));
 }
 
 TEST_F(MetadataFilesTest, InjectRefusesAPairItCannotReadCompletely)
@@ -647,10 +657,13 @@ TEST_F(MetadataFilesTest, SaveNeverReplacesAFileTheEditorHolds)
     map.AddTag("bitm", "t").MetaSize(16).IdRef(4, 0);
     map.AddTag("bitm", "end").MetaSize(4);
     Open(map);
+    // A second name changes the map's change time: opened again after it.
+    std::filesystem::create_hard_link("test.map", "x.data");
+    OpenMapFile();
+    LoadOpenMap(nullptr);
     const std::string mapBefore = MapBytes();
     LogEntry("\tbefore\n");
     const std::string logBefore = ReadFileBytes("Log.txt");
-    std::filesystem::create_hard_link("test.map", "x.data");
     struct Case {
         CString name;
         std::string message;
