@@ -90,9 +90,10 @@ NameMoveCheck CheckNameMove(int length, int64_t fileSize, int movedTag)
     if (g_MapFile.ReadErrorCount() != readErrors) return NameMoveCheck::ReadFailed;
 
     // Every other region inside the file starts below the EoF position by
-    // now: one at or after the last block's start ends that block there.
+    // now: one after the last block's start ends that block there. One
+    // starting with it (another tag's block at the same address) does not.
     const int64_t lastBlock = static_cast<uint32_t>(metaAddress - magic);
-    const int64_t lastBlockEnd = lastBlock < fileSize && lastStart < lastBlock ? fileSize : lastBlock + 1;
+    const int64_t lastBlockEnd = lastBlock < fileSize && lastStart <= lastBlock ? fileSize : lastBlock + 1;
     if (inTheWay(lastBlock, lastBlockEnd)) return NameMoveCheck::InUse;
     return NameMoveCheck::Fits;
 }

@@ -242,6 +242,14 @@ TEST_F(NameMove, TheMapsDataEndsExactlyWhereItsLastRegionEnds)
         {"a last block with nothing after it runs to the end of the file", [] { return BelowIndexMap(0x1070); },
          0x1080, false},
         {"the end of the file after that block", [] { return BelowIndexMap(0x1070); }, 0, true},
+        // Tag 0's block starts where the last one does: it does not end it.
+        {"a last block sharing its start with another block",
+         [] {
+             MapBuilder map = BelowIndexMap(0x1070);
+             map.Tag(0).MetaAddress(0x1070 + map.Layout().magic);
+             return map;
+         },
+         0x1080, false},
         {"another tag's ending zero byte, 70000 bytes into the names", LongNamesMap, lastZero, false},
         {"one past that zero byte", LongNamesMap, lastZero + 1, true},
         {"the name of tag 5000", ManyTagsMap, many.nameOffsets[5000], false},

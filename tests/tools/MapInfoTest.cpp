@@ -190,6 +190,35 @@ TEST_F(MapInfoTest, AFieldEndingAtTheEndOfTheFileIsWrittenOnePastIsRefused)
               std::vector<CString> {"The map file 'test.map' is too short to hold the changed fields. Nothing was written."});
 }
 
+// A file cut inside the index offset's bytes reads the missing one as
+// zero: that offset (here 0) is no place to write the index header's
+// fields, though the header's own fields the file holds still take a save.
+TEST_F(MapInfoTest, AFileCutInsideTheIndexOffsetTakesNoIndexHeaderField)
+{
+    MapBuilder cut = InfoMap();
+    cut.Patch(0x10, Le32(0x01000000)).TruncateAt(0x13);
+    struct Case {
+        int control;
+        const char* text;
+    } refused[] = {{IDC_MAPINFO_TAG_COUNT, "2"}, {IDC_MAPINFO_INDEX_MAGIC, "1234"}};
+    for (const Case& c : refused) {
+        const std::string before = SaveWith(cut, [&](headless::DialogSteps& s) {
+            s.Type(c.control, c.text).Click(IDC_MAPINFO_SAVE).Escape();
+            user.ExpectDialog("Message").Escape();
+        });
+        EXPECT_EQ(MapBytes(), before) << c.text;
+    }
+    EXPECT_EQ(EditorMessages(),
+              std::vector<CString>(2, "The map file 'test.map' is too short to hold the changed fields. Nothing was "
+                                      "written."));
+
+    const std::string before = SaveWith(cut, [](headless::DialogSteps& s) {
+        s.Type(IDC_MAPINFO_EOF_POSITION, "78787878").Click(IDC_MAPINFO_SAVE).Escape();
+    });
+    EXPECT_EQ(MapBytes(), Overwritten(before, 0x08, "\x78\x78\x78\x78"));
+    EXPECT_EQ(user.Problems(), "");
+}
+
 TEST_F(MapInfoTest, TextFieldsEndWithOneZeroByteAndKeepTheRestOfTheField)
 {
     const std::string name32(32, 'n');

@@ -18,6 +18,8 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr int kTextFieldLength = 32;
+// The header's index offset is four bytes at 0x10.
+constexpr int64_t kIndexOffsetEnd = 0x14;
 
 // The hex text's low byteCount bytes, least significant first. Made from
 // the number, not through a byte string, so a 0x78 byte of the value is
@@ -101,8 +103,11 @@ void CHaloMapInfo::OnSaveChanges()
     if (!UpdateData(TRUE)) return;
 
     // The index header is written where the map was loaded from, not at an
-    // index offset typed in this same save.
-    const int64_t indexHeader = HexToInt(g_MapHeader.m_strIndexOffset);
+    // index offset typed in this same save. A file cut inside the index
+    // offset's bytes does not say where that is (its missing bytes read as
+    // zeros): its index header's fields lie past its end.
+    const int64_t fileSize = g_MapFile.FileSize();
+    const int64_t indexHeader = fileSize >= kIndexOffsetEnd ? HexToInt(g_MapHeader.m_strIndexOffset) : fileSize;
 
     std::vector<FieldWrite> writes;
     auto field = [&](bool changed, const char* label, int64_t position, std::string bytes) {
@@ -121,7 +126,6 @@ void CHaloMapInfo::OnSaveChanges()
     // All or nothing: a field that would lie past the end of the file (a
     // short map, an index header outside it) refuses the whole save before
     // any byte is written.
-    const int64_t fileSize = g_MapFile.FileSize();
     for (const FieldWrite& write : writes) {
         if (write.position + static_cast<int64_t>(write.bytes.size()) > fileSize) {
             ShowMessage("The map file '" + g_strMapFileName +
