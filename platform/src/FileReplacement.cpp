@@ -399,26 +399,33 @@ int KeepOlder(Kept& kept, const struct stat& st)
     return error;
 }
 
-// Gives up a second name made for a file that was not renamed over.
-void Unkeep(Kept& kept)
+// Gives up a second name made for a file that was not renamed over; false
+// when the file moved aside could not be moved back (it stays at the backup).
+bool Unkeep(Kept& kept)
 {
-    if (kept.movedAside)
-        ::rename(kept.backup.c_str(), kept.target.c_str());
-    else if (!kept.backup.empty())
-        ::unlink(kept.backup.c_str());
+    if (kept.movedAside &&
+        (CFileStream::RenameFails(kept.target) || ::rename(kept.backup.c_str(), kept.target.c_str()) != 0))
+        return false;
+    if (!kept.movedAside && !kept.backup.empty()) ::unlink(kept.backup.c_str());
     kept.backup.clear();
     kept.movedAside = false;
+    return true;
 }
 
-// Puts the older file back over a target that was renamed over.
-void PutBack(const Kept& kept)
+// Puts the older file back over a target that was renamed over; false when
+// it stays at the backup.
+bool PutBack(const Kept& kept)
 {
     if (!kept.backup.empty())
-        ::rename(kept.backup.c_str(), kept.target.c_str());
-    else if (!kept.existed)
-        ::unlink(kept.target.c_str());
+        return !CFileStream::RenameFails(kept.target) && ::rename(kept.backup.c_str(), kept.target.c_str()) == 0;
+    if (!kept.existed) ::unlink(kept.target.c_str());
+    return true;
 }
 } // namespace
+
+// An older file that could not be put back is named to the user, never
+// claimed to be as it was.
+void CFileReplacement::NoteOlderLeftAt(const std::string& path) { m_olderCopy = path; }
 
 CFileReplacement* CommitReplacements(std::initializer_list<CFileReplacement*> replacements)
 {
@@ -449,7 +456,8 @@ CFileReplacement* CommitReplacements(std::initializer_list<CFileReplacement*> re
         // back: the whole is refused before anything is renamed. Nothing
         // that could fail comes after the last rename.
         if (error != 0 && S_ISREG(st.st_mode) && replacement != lastRenamed) {
-            for (Kept& done : kept) Unkeep(done);
+            for (Kept& done : kept)
+                if (!Unkeep(done)) done.replacement->NoteOlderLeftAt(done.backup);
             replacement->Fail(CFileReplacement::Failure::Replace,
                               "no copy of its older file could be kept: " + SystemText(error));
             return Abandon(replacements, replacement);
@@ -462,8 +470,10 @@ CFileReplacement* CommitReplacements(std::initializer_list<CFileReplacement*> re
         if (CFileStream::RenameFails(kept[i].target) ||
             ::rename(replacement->m_temporary.c_str(), kept[i].target.c_str()) != 0) {
             const int error = errno;
-            for (size_t j = i; j < kept.size(); ++j) Unkeep(kept[j]);
-            for (size_t j = i; j-- > 0;) PutBack(kept[j]);
+            for (size_t j = i; j < kept.size(); ++j)
+                if (!Unkeep(kept[j])) kept[j].replacement->NoteOlderLeftAt(kept[j].backup);
+            for (size_t j = i; j-- > 0;)
+                if (!PutBack(kept[j])) kept[j].replacement->NoteOlderLeftAt(kept[j].backup);
             replacement->Fail(CFileReplacement::Failure::Replace, SystemText(error));
             return Abandon(replacements, replacement);
         }

@@ -246,6 +246,10 @@ bool CFileStream::RenameFails(const std::string& target)
 {
     if (g_fault.plan.op != Fault::Op::Rename) return false;
     if (!g_fault.plan.fileName.empty() && !FaultNameMatches(target)) return false;
+    if (g_fault.callsLeft > 0) {
+        --g_fault.callsLeft;
+        return false;
+    }
     errno = g_fault.plan.error;
     return true;
 }

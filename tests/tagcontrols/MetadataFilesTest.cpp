@@ -769,6 +769,23 @@ TEST_F(MetadataFilesTest, SaveTellsTheSystemsReasonAndNamesTheFileThatFailed)
         }
     }
 
+    // The data file's rename fails and the metadata file's older bytes
+    // cannot be put back: never "as they were", but where they are kept.
+    WriteFileBytes("x", olderMeta);
+    WriteFileBytes("x.data", olderData);
+    messages.clear();
+    CFileStream::InjectFault({Op::Rename, "", 0, 1, EACCES});
+    EXPECT_FALSE(Save("x", 0));
+    CFileStream::ClearFault();
+    const std::string told = "The data file 'x.data' could not be replaced (Permission denied). Metadata was not "
+                             "saved. The older bytes of 'x' could not be put back: they are kept in '";
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages[0].substr(0, told.size()), told);
+    const std::string keptAt = messages[0].substr(told.size(), messages[0].size() - told.size() - 2);
+    EXPECT_EQ(ReadFileBytes(keptAt), olderMeta);
+    EXPECT_EQ(ReadFileBytes("x.data"), olderData);
+    std::filesystem::remove(keptAt);
+
     // A pair with second names is written in place: they see the new pair.
     WriteFileBytes("x", olderMeta);
     WriteFileBytes("x.data", olderData);

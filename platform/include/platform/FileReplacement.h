@@ -70,6 +70,7 @@ private:
     bool BeginInPlace(CFileStream& stream, unsigned mode);
     bool PutOlderBack();
     void ReleaseOlder();
+    void NoteOlderLeftAt(const std::string& path);
 
     CFileStream* m_stream = nullptr;
     CString m_target;

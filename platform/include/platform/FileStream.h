@@ -156,8 +156,8 @@ public:
     // would. Reads and writes go through for afterBytes bytes in all
     // (counted at the system call, so a buffered stream meets the failure
     // when it writes the block that crosses it), then
-    // a call is cut short and the next ones fail; syncs and closes succeed
-    // afterCalls times, then fail; a failed sync meets the stream's own
+    // a call is cut short and the next ones fail; syncs, closes and renames
+    // onto the file succeed afterCalls times, then fail; a failed sync meets the stream's own
     // handling of the error, a folder's sync matches the folder's name.
     // An empty fileName matches every file; the hidden temporary written
     // to replace a file counts as that file.
