@@ -174,8 +174,9 @@ CString ScratchFilePath(const char* name)
 CString ScratchFolderFailureText()
 {
     return CString("The editor could not make its scratch folder: " + g_failure +
-                   ". Direct inject needs it for its scratch file \"Temp.data\" and injects nothing until the folder "
-                   "can be made.");
+                   ". Until it can be made, Direct inject, which needs it for its scratch file \"Temp.data\", "
+                   "injects nothing, and a file that must be written in place (one with a second name or another "
+                   "owner) is not saved.");
 }
 
 const std::string& ScratchFolderFailureReason() { return g_failure; }

@@ -154,8 +154,9 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
 {
     const auto told = [](const std::string& why) {
         return Texts {CString("The editor could not make its scratch folder: " + why +
-                              ". Direct inject needs it for its scratch file \"Temp.data\" and injects nothing until "
-                              "the folder can be made.")};
+                              ". Until it can be made, Direct inject, which needs it for its scratch file "
+                              "\"Temp.data\", injects nothing, and a file that must be written in place (one with a "
+                              "second name or another owner) is not saved.")};
     };
     RemoveScratchFolder();
     WriteFileBytes(PathOf("a file"), "");
