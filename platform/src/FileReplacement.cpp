@@ -244,7 +244,7 @@ bool CFileReplacement::BeginInPlace(CFileStream& stream, unsigned mode)
         ReleaseOlder();
         return Fail(Failure::NoCopy, SystemText(error));
     }
-    const std::string name = "older." + SplitPath(m_renameTo).base.substr(0, 100) + ".XXXXXX";
+    const std::string name = kOlderCopyPrefix + SplitPath(m_renameTo).base.substr(0, 100) + ".XXXXXX";
     m_copyPath = ScratchFilePath(name.c_str()).Bytes();
     if (m_copyPath.empty()) {
         ::close(from);

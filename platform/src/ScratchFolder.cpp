@@ -187,8 +187,16 @@ void RemoveScratchFolder()
     // Only a folder still the editor's own: another user's folder under
     // that name keeps what it holds.
     if (IsOwnFolder(g_folder)) {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
+        // A copy of a file's older bytes that could not be put back, which
+        // the user was told to restore from, outlives the editor: the
+        // folder stays with it.
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(g_folder, error), end; !error && it != end; it.increment(error)) {
+            std::error_code ignored;
+            if (it->path().filename().string().rfind(kOlderCopyPrefix, 0) != 0)
+                std::filesystem::remove_all(it->path(), ignored);
+        }
+        ::rmdir(g_folder.c_str());
     }
     ForgetFolder();
 }

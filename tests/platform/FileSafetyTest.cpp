@@ -119,7 +119,18 @@ TEST_F(FileSafetyTest, TheScratchFolderIsPrivateAndApartFromTheMaps)
     WriteFileBytes(file, "x");
     RemoveScratchFolder();
     EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_NE(std::filesystem::path(ScratchFilePath("Temp.data").Bytes()).parent_path(), folder);
+    const std::filesystem::path next(ScratchFilePath("Temp.data").Bytes());
+    EXPECT_NE(next.parent_path(), folder);
+
+    // A copy of older bytes the user was told of stays, with its folder;
+    // the scratch files go.
+    WriteFileBytes(next, "x");
+    const std::filesystem::path copy = next.parent_path() / "older.map.AbC123";
+    WriteFileBytes(copy, "older\x78");
+    RemoveScratchFolder();
+    EXPECT_FALSE(std::filesystem::exists(next));
+    EXPECT_EQ(ReadFileBytes(copy), "older\x78");
+    std::filesystem::remove_all(next.parent_path());
 }
 
 TEST_F(FileSafetyTest, AReplacementTakesThePlaceOfTheOlderFileOnlyWhenComplete)

@@ -18,6 +18,9 @@
 // MakeScratchFolder; an empty name, which no open accepts, when no folder
 // could be made. Scratch files are opened without following links.
 CString ScratchFilePath(const char* name);
+// How the name of a copy of a file's older bytes, kept while the file is
+// written in place, begins: one the user was told of outlives the folder.
+inline constexpr char kOlderCopyPrefix[] = "older.";
 // Why the folder could not be made, for the user.
 CString ScratchFolderFailureText();
 // The reason alone ("no temporary folder was found (Not a directory)").
