@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +178,38 @@ TEST_F(DirectInjectScratch, WithoutAScratchFolderNoScratchFileLandsAnywhere)
               "temporary folder was found (Not a directory)).");
     EXPECT_EQ(ReadFileBytes(PathOf("kept")), "older");
     EXPECT_FALSE(fs::exists(PathOf("Temp.data")) || fs::exists(PathOf("Temp.meta")));
+    EXPECT_EQ(MapNow(), m_before);
+
+    // A temporary folder that is read-only, or has no room for one more
+    // folder: a file system of its own, mounted in a child.
+    const std::string small = PathOf("small").string();
+    fs::create_directory(small);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        setenv("TMPDIR", small.c_str(), 1);
+        int bad = 0;
+        const struct {
+            unsigned long flags;
+            const char* options;
+            const char* error;
+        } systems[] = {{MS_RDONLY, "size=8k", "Read-only file system"},
+                       {0, "size=8k,nr_inodes=1", "No space left on device"}};
+        for (const auto& system : systems) {
+            if (::mount("travik-small", small.c_str(), "tmpfs", system.flags, system.options) != 0) ::_exit(77);
+            RemoveScratchFolder();
+            if (Inject() != told("the folder could not be made in '" + small + "' (" + system.error + ")")) ++bad;
+            if (fs::exists(PathOf("Temp.data")) || !fs::is_empty(small)) ++bad;
+            ::umount(small.c_str());
+        }
+        ::_exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine does not let the test mount a small file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(MapNow(), m_before);
 }
 
