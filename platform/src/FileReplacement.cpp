@@ -170,7 +170,6 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
         }
         m_stream = &stream;
         m_direct = true;
-        errno = 0;
         return true;
     }
     // Through a link the file it names is replaced, the link kept.
@@ -226,8 +225,6 @@ bool CFileReplacement::Begin(CFileStream& stream, const CString& target, unsigne
         return Fail(Failure::Create, text);
     }
     m_stream = &stream;
-    // Finish takes a failed write's reason from errno.
-    errno = 0;
     return true;
 }
 
@@ -268,7 +265,6 @@ bool CFileReplacement::BeginInPlace(CFileStream& stream, unsigned mode)
     }
     m_changed = true;
     m_stream = &stream;
-    errno = 0;
     return true;
 }
 
@@ -314,12 +310,9 @@ void CFileReplacement::ReleaseOlder()
 
 bool CFileReplacement::Finish()
 {
-    // The reason of a failed write: the callers make no other system call
-    // between their writes and this.
-    const int writeError = errno;
     if (m_stream == nullptr) return Fail(Failure::Write, "not begun");
     bool ok = m_stream->IsOpen() && !m_stream->Fail();
-    int error = ok ? 0 : writeError;
+    int error = ok ? 0 : m_stream->LastWriteError();
     if (ok && !m_stream->Sync()) {
         ok = false;
         error = errno;

@@ -225,6 +225,7 @@ bool CFileStream::Open(const CString& name, unsigned mode)
     m_canWrite = write;
     m_buffered = write && (mode & modeBuffered);
     m_pending.clear();
+    m_writeError = 0;
     m_eof = m_fail = false;
     m_readPos = m_writePos = 0;
     m_lastRead = 0;
@@ -453,6 +454,22 @@ int64_t CFileStream::Read(std::string& out, int64_t count)
     return got;
 }
 
+namespace {
+// Text mode writes each line feed as CR LF.
+void AppendTranslated(std::string& out, const char* bytes, int64_t count)
+{
+    const char* from = bytes;
+    const char* const end = bytes + count;
+    while (const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from))) {
+        const char* line = static_cast<const char*>(found);
+        out.append(from, static_cast<size_t>(line - from));
+        out += "\r\n";
+        from = line + 1;
+    }
+    out.append(from, static_cast<size_t>(end - from));
+}
+} // namespace
+
 bool CFileStream::Write(const char* bytes, int64_t count)
 {
     if (count <= 0) return true;
@@ -465,77 +482,66 @@ bool CFileStream::Write(const char* bytes, int64_t count)
         if (!translate) return WriteThrough(bytes, count);
         std::string translated;
         translated.reserve(static_cast<size_t>(count) + 16);
-        for (int64_t i = 0; i < count; ++i) {
-            if (bytes[i] == '\n') translated += '\r';
-            translated += bytes[i];
-        }
+        AppendTranslated(translated, bytes, count);
         return WriteThrough(translated.data(), static_cast<int64_t>(translated.size()));
     }
     if (m_pending.empty()) m_pendingStart = m_writePos;
     const size_t before = m_pending.size();
-    if (translate) {
-        const char* from = bytes;
-        const char* const end = bytes + count;
-        while (const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from))) {
-            const char* line = static_cast<const char*>(found);
-            m_pending.append(from, static_cast<size_t>(line - from));
-            m_pending += "\r\n";
-            from = line + 1;
-        }
-        m_pending.append(from, static_cast<size_t>(end - from));
-    } else {
+    if (translate)
+        AppendTranslated(m_pending, bytes, count);
+    else
         m_pending.append(bytes, static_cast<size_t>(count));
-    }
     const int64_t added = static_cast<int64_t>(m_pending.size() - before);
     // A read goes through the cache only after a flush: drop what it holds
     // of the bytes now on their way.
-    if (m_cacheStart >= 0 && m_writePos < m_cacheStart + static_cast<int64_t>(m_cache.size()) &&
-        m_writePos + added > m_cacheStart)
-        m_cacheStart = -1;
+    ForgetCached(m_writePos, added);
     m_writePos += added;
     if (static_cast<int64_t>(m_pending.size()) >= kWriteBlock) return Flush();
     return true;
 }
 
-bool CFileStream::WriteThrough(const char* bytes, int64_t count)
+int64_t CFileStream::PutAt(const char* bytes, int64_t count, int64_t position)
 {
     int64_t done = 0;
     while (done < count) {
-        const ssize_t put = SystemWrite(m_fd, bytes + done, static_cast<size_t>(count - done), m_writePos + done);
-        if (put <= 0) break;
+        const ssize_t put = SystemWrite(m_fd, bytes + done, static_cast<size_t>(count - done), position + done);
+        if (put <= 0) {
+            // A write that takes nothing and names no error has no room.
+            m_writeError = put < 0 ? errno : ENOSPC;
+            m_fail = true;
+            break;
+        }
         done += put;
     }
-    // Keep the read cache honest about what is now in the file.
-    if (m_cacheStart >= 0 && m_writePos < m_cacheStart + static_cast<int64_t>(m_cache.size()) &&
-        m_writePos + done > m_cacheStart)
+    return done;
+}
+
+void CFileStream::ForgetCached(int64_t position, int64_t count)
+{
+    if (m_cacheStart >= 0 && position < m_cacheStart + static_cast<int64_t>(m_cache.size()) &&
+        position + count > m_cacheStart)
         m_cacheStart = -1;
+}
+
+bool CFileStream::WriteThrough(const char* bytes, int64_t count)
+{
+    const int64_t done = PutAt(bytes, count, m_writePos);
+    // Keep the read cache honest about what is now in the file.
+    ForgetCached(m_writePos, done);
     m_writePos += done;
-    if (done < count) {
-        m_fail = true;
-        return false;
-    }
-    return true;
+    return done == count;
 }
 
 bool CFileStream::Flush()
 {
     if (m_pending.empty()) return true;
     const int64_t count = static_cast<int64_t>(m_pending.size());
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t put = SystemWrite(m_fd, m_pending.data() + done, static_cast<size_t>(count - done),
-                                        m_pendingStart + done);
-        if (put <= 0) break;
-        done += put;
-    }
+    const int64_t done = PutAt(m_pending.data(), count, m_pendingStart);
     m_pending.clear();
-    if (done < count) {
-        // The stream stands where the file ends up, as after a direct write.
-        m_writePos = m_pendingStart + done;
-        m_fail = true;
-        return false;
-    }
-    return true;
+    // On a failure the stream stands where the file ends up, as after a
+    // direct write.
+    if (done < count) m_writePos = m_pendingStart + done;
+    return done == count;
 }
 
 // A formatted write's failure is told by the failure state, as for any

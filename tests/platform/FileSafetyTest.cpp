@@ -454,6 +454,22 @@ TEST_F(FileSafetyTest, AFailedWriteInPlacePutsTheOlderBytesBack)
     }
     EXPECT_EQ(ReadFileBytes(PathOf("t")), newer);
 
+    // A write that fills a block fails at once; the reason survives what the
+    // caller does between it and Finish.
+    WriteFileBytes(PathOf("t"), older);
+    {
+        CFileStream stream;
+        CFileReplacement big;
+        ASSERT_TRUE(big.Begin(stream, "t", CFileStream::kWriteBinaryNew));
+        CFileStream::InjectFault({Op::Write, "t", 0, 0, ENOSPC});
+        EXPECT_FALSE(stream.Write(std::string(CFileStream::kWriteBlock, 'b')));
+        CFileStream::ClearFault();
+        EXPECT_NE(::close(-1), 0); // errno is EBADF now
+        EXPECT_FALSE(big.Finish());
+        EXPECT_EQ(big.ErrorText(), "No space left on device");
+        EXPECT_EQ(ReadFileBytes(PathOf("t2")), older);
+    }
+
     // Given up before the commit, or refused by a sync of any kind.
     WriteFileBytes(PathOf("t"), older);
     {

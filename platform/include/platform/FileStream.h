@@ -149,6 +149,9 @@ public:
     // The system's text for the error of the last failed Open, for the
     // failures that have no kind of their own.
     const std::string& LastOpenErrorText() const { return m_openErrorText; }
+    // The system's error of the last write or flush that failed since the
+    // stream was opened; 0 when none did.
+    int LastWriteError() const { return m_writeError; }
     void Clear() { m_eof = m_fail = m_readError = false; }
 
     // A test seam: the system calls of every stream on a file whose name
@@ -193,6 +196,11 @@ private:
     void NoteReadError();
     // Writes bytes at the write position, straight to the system.
     bool WriteThrough(const char* bytes, int64_t count);
+    // Puts bytes at a position; how many went. A failure sets the failure
+    // state and keeps the system's error.
+    int64_t PutAt(const char* bytes, int64_t count, int64_t position);
+    // Drops the read cache where it holds bytes now written over.
+    void ForgetCached(int64_t position, int64_t count);
     // A reader first lets the file catch up with what was written.
     bool ReadyToRead() { return m_pending.empty() || Flush(); }
 
@@ -223,6 +231,7 @@ private:
     bool m_buffered = false;
     std::string m_pending;      // gathered writes, as they go to the file
     int64_t m_pendingStart = 0; // where they go: m_writePos is their end
+    int m_writeError = 0;
 };
 
 // The "%.<precision>g" form with at least three exponent digits
