@@ -29,14 +29,21 @@ volatile sig_atomic_t g_signalPathsSet = 0;
 volatile pid_t g_signalOwner = 0;
 const int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// A folder the editor may write in: a folder itself (not a link to one),
+// the user's, closed to everyone else. Anything else at that path may hold
+// another user's links or take their files. Safe in a signal handler.
+bool IsOwnFolder(const char* path)
+{
+    struct stat st {};
+    return ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 void RemoveOnSignal(int signal)
 {
     const int savedErrno = errno;
-    // As IsOwnFolder, with calls a handler may make: a folder made anew
-    // under the name since the last use is another's.
-    struct stat st {};
-    if (g_signalPathsSet && ::getpid() == g_signalOwner && ::lstat(g_signalPaths[kSignalPaths - 1], &st) == 0 &&
-        S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+    // A folder made anew under the name since the last use is another's.
+    if (g_signalPathsSet && ::getpid() == g_signalOwner && IsOwnFolder(g_signalPaths[kSignalPaths - 1])) {
         for (int i = 0; i + 1 < kSignalPaths; ++i) ::unlink(g_signalPaths[i]);
         ::rmdir(g_signalPaths[kSignalPaths - 1]);
     }
@@ -104,16 +111,6 @@ void RemoveAtExit()
     if (g_owner == ::getpid()) RemoveScratchFolder();
 }
 
-// A folder the editor may write in: a folder itself (not a link to one),
-// the user's, closed to everyone else. Anything else at that path may hold
-// another user's links or take their files.
-bool IsOwnFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-
 // The folder is no longer trusted: it is left as it stands, whatever it
 // holds, and a new one is made at the next use.
 void ForgetFolder()
@@ -126,7 +123,7 @@ void ForgetFolder()
 bool MakeScratchFolder()
 {
     if (!g_folder.empty()) {
-        if (IsOwnFolder(g_folder)) return true;
+        if (IsOwnFolder(g_folder.c_str())) return true;
         ForgetFolder();
     }
     std::error_code error;
@@ -147,7 +144,7 @@ bool MakeScratchFolder()
         g_failure = "the folder could not be made in '" + base.string() + "' (" + std::strerror(errno) + ")";
         return false;
     }
-    if (!IsOwnFolder(pattern)) {
+    if (!IsOwnFolder(pattern.c_str())) {
         // A temporary folder whose file system ignores owners or permissions.
         ::rmdir(pattern.c_str());
         g_failure = "the folder made in '" + base.string() + "' is not the user's alone";
@@ -186,7 +183,7 @@ void RemoveScratchFolder()
     if (g_folder.empty()) return;
     // Only a folder still the editor's own: another user's folder under
     // that name keeps what it holds.
-    if (IsOwnFolder(g_folder)) {
+    if (IsOwnFolder(g_folder.c_str())) {
         // A copy of a file's older bytes that could not be put back, which
         // the user was told to restore from, outlives the editor: the
         // folder stays with it.
