@@ -120,10 +120,13 @@ void KeepMapFilePath()
     g_mapStamp = StampOf(g_strMapFilePath);
 }
 
-bool PathNamesTheOpenMap()
+// The path still names the file the stream holds.
+bool PathNames(const CFileStream& stream, const CString& path)
 {
-    return g_MapFile.IsOpen() && !g_strMapFilePath.IsEmpty() && g_MapFile.IsSameFile(g_strMapFilePath);
+    return stream.IsOpen() && !path.IsEmpty() && stream.IsSameFile(path);
 }
+
+bool PathNamesTheOpenMap() { return PathNames(g_MapFile, g_strMapFilePath); }
 } // namespace
 
 void OpenMapFile()
@@ -165,8 +168,7 @@ void NoteMapWritten()
 
 bool InputMapIsUnchanged()
 {
-    return g_InputMapFile.IsOpen() && !g_strInputMapFilePath.IsEmpty() &&
-           g_InputMapFile.IsSameFile(g_strInputMapFilePath) && StampUnchanged(g_inputStamp, g_strInputMapFilePath);
+    return PathNames(g_InputMapFile, g_strInputMapFilePath) && StampUnchanged(g_inputStamp, g_strInputMapFilePath);
 }
 
 void ForgetMapFileStamps()

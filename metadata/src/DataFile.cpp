@@ -176,19 +176,8 @@ RecordWriteResult WriteDataFileRecords(CFileStream& out, const std::string& raw,
         result.ok = false;
         return result;
     }
-    // Lines go to the stream a block at a time: a call per record would
-    // cost more than the record when a block gives millions of them.
-    constexpr size_t kLinesBlock = 64 * 1024;
-    std::string lines;
-    lines.reserve(kLinesBlock + 1024);
-    int64_t gathered = 0;
-    auto put = [&] {
-        result.ok = out.Write(lines);
-        if (result.ok) result.records += gathered;
-        lines.clear();
-        gathered = 0;
-        return result.ok;
-    };
+    // One line reused for every record: a block may give millions of them.
+    std::string line;
     result.complete = CollectDataFileRecords(raw, source, [&](const DataFileRecord& record) {
         // A record the reader would take apart otherwise than written could
         // be applied as another tag's, or as a record made of a name's
@@ -197,11 +186,15 @@ RecordWriteResult WriteDataFileRecords(CFileStream& out, const std::string& raw,
             ++result.notWritten;
             return true;
         }
-        AppendDataFileRecord(lines, record);
-        ++gathered;
-        return lines.size() < kLinesBlock || put();
+        line.clear();
+        AppendDataFileRecord(line, record);
+        if (!out.Write(line)) {
+            result.ok = false;
+            return false;
+        }
+        ++result.records;
+        return true;
     });
-    if (result.ok && !lines.empty()) put();
     return result;
 }
 

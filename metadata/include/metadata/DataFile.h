@@ -74,6 +74,7 @@ bool IsNullReferenceRecord(const DataFileRecord& record);
 // The line: each field followed by '|', then a line feed (a text-mode
 // stream writes it as CR LF). Fields are written as held, nothing escaped.
 std::string FormatDataFileRecord(const DataFileRecord& record);
+// The same line, appended to line.
 void AppendDataFileRecord(std::string& line, const DataFileRecord& record);
 
 // The map whose metadata is searched: its tag table (tags 0 to tagCount - 1
