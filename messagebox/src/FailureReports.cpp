@@ -3,11 +3,6 @@
 #include "messagebox/MessageDialog.h"
 #include "platform/FileReplacement.h"
 
-void ReportWriteFailure(const CString& fileName)
-{
-    ShowMessage("Could not write to the file '" + fileName + "'.");
-}
-
 namespace {
 CString Reason(const CFileReplacement& file)
 {

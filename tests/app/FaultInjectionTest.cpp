@@ -52,7 +52,6 @@ namespace {
 namespace says {
 const std::string kMapWriteFailed =
     "Writing to the map file 'test.map' failed. The change may be only partly written.";
-const std::string kToolWriteFailed = "Could not write to the file 'test.map'.";
 const std::string kInjectWriteFailed =
     "Writing to the map file 'test.map' failed. The change may be only partly written.";
 const std::string kDirectWriteFailed =

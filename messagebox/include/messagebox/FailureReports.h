@@ -7,9 +7,6 @@
 
 #include <initializer_list>
 
-// "Could not write to the file 'name'."
-void ReportWriteFailure(const CString& fileName);
-
 class CFileReplacement;
 
 // Why a file written whole failed, naming it and giving the system's
